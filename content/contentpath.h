@@ -1,0 +1,83 @@
+#pragma once
+
+// Content paths: the folder of the running executable followed by a fixed
+// relative literal ("image\flash\zym.swf"). Everything here is worked out
+// anew on each call; nothing is cached.
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace tavrin::content {
+
+// How the executable's name delimits folders: "\" and ":" for a Windows-form
+// name, "/" for a POSIX one.
+enum class NameStyle { Windows, Posix };
+
+// An 8-bit code page: its number and, for the double-byte ones, the byte
+// ranges that open a two-byte character.
+class CodePage {
+public:
+    static constexpr unsigned kUtf8 = 65001;
+
+    // 936, 932, 949, 950 (double-byte), 65001, 1252, 28591; any other id gets
+    // a single-byte page that knows only ASCII.
+    static const CodePage& get(unsigned id);
+    // The page of the calling thread's C locale (see codePageForCodeset).
+    static const CodePage& threadCodePage();
+
+    unsigned id() const { return id_; }
+    bool isDoubleByte() const { return !leadRanges_.empty(); }
+    bool isLeadByte(unsigned char b) const;
+
+private:
+    using Range = std::pair<unsigned char, unsigned char>;
+    CodePage(unsigned id, std::vector<Range> leadRanges)
+        : id_(id), leadRanges_(std::move(leadRanges)) {}
+
+    unsigned id_;
+    std::vector<Range> leadRanges_;
+};
+
+// Maps a C library codeset name (nl_langinfo(CODESET)) to a code page
+// number; unknown names and plain ASCII give 65001.
+unsigned codePageForCodeset(std::string_view codeset);
+
+// Full 8-bit name of the running executable, from the system, never from
+// argv or the current folder; "" if the system gives none.
+std::string executableName();
+
+// Posix when the name starts with '/', else Windows.
+NameStyle nameStyle(std::string_view exeName);
+
+// The name up to and including its last delimiter; "" when it has none.
+// In a double-byte code page a delimiter byte that is the second byte of a
+// character does not count.
+std::string contentRoot(std::string_view exeName, NameStyle style, const CodePage& cp);
+
+// Root bytes then relative bytes, nothing inserted or normalised.
+std::string joinContentPath(std::string_view root, std::string_view relative);
+
+// executableName(), cut in its own style under the thread code page, joined
+// with the literal.
+std::string contentPath(std::string_view relative);
+
+// 8-bit to UTF-16 as MultiByteToWideChar without flags: it never fails. A
+// byte sequence that has no character in the page becomes U+FFFD and the
+// conversion goes on. In a double-byte page a lead byte whose pair has no
+// character gives one U+FFFD; an ASCII byte after it is then read on its
+// own, any other byte is taken as part of the bad pair.
+std::u16string widen(std::string_view path, const CodePage& cp);
+
+// widen() with the thread code page, for a path about to go to a control.
+std::u16string widenForControl(std::string_view path);
+
+// A content path as Windows' file functions read it: "\" becomes "/",
+// nothing else changes. The 8-bit form leaves a "\" that is the second byte
+// of a double-byte character alone.
+std::u16string toLocalPath(std::u16string_view contentPath);
+std::string toLocalPath8(std::string_view contentPath, const CodePage& cp);
+std::string toLocalPath8(std::string_view contentPath);
+
+} // namespace tavrin::content
