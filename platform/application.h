@@ -1,0 +1,127 @@
+#pragma once
+// The application object: title, main form, the screens it owns, the message
+// loop, terminate, the exception handler and the orderly shutdown.
+#include "platform/classes.h"
+#include "platform/sysutils.h"
+
+#include <QList>
+#include <QPointer>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QApplication;
+
+namespace tv {
+
+class TForm;
+
+// A hosted-control engine (our stand-in for COM and the ActiveX servers).
+// beforeApplication runs before the Qt application object exists (scheme
+// registration, process attributes); start when the application is
+// initialised; stop after the last screen, and so the last hosted control,
+// has been destroyed.
+struct Engine {
+    const char* name = "";
+    std::function<void()> beforeApplication;
+    std::function<void()> start;
+    std::function<void()> stop;
+};
+void registerEngine(Engine engine);
+
+class TApplication : public QObject {
+    Q_OBJECT
+public:
+    using ExceptionHandler = std::function<void(TObject* sender, const std::exception& error)>;
+
+    // Qt gets the program name alone, so that no command-line option of its
+    // own can change the player.
+    explicit TApplication(const char* programName = "tavrin");
+    ~TApplication() override;
+
+    void Initialize();
+
+    QString Title() const { return title_; }
+    void setTitle(const QString& title);
+
+    TForm* MainForm() const { return mainForm_; }
+    QByteArray ExeName() const;
+
+    // Allocates the screen, stores it in ref, then constructs it (layout,
+    // then OnCreate). A failing construction destroys it, empties ref and
+    // throws on.
+    template <class T>
+    void CreateForm(T*& ref)
+    {
+        T* form = new T();
+        ref = form;
+        try {
+            constructForm(form);
+        } catch (...) {
+            ref = nullptr;
+            discardForm(form);
+            throw;
+        }
+        adoptForm(form);
+    }
+
+    // Shows the main form, runs the loop until terminated, then shuts down.
+    void Run();
+    // Posts the quit and returns; asking again before the loop ends changes nothing.
+    void Terminate();
+    bool Terminated() const { return terminated_; }
+
+    // Reports an error that escaped a handler.
+    void HandleException(TObject* sender, const std::exception& error);
+    // Reports an error that ends the start-up; waits until the user has seen it.
+    void HandleFatal(const std::exception& error);
+    // Replaces the reporting (tests record instead); an empty handler restores the default.
+    void setOnException(ExceptionHandler handler) { onException_ = std::move(handler); }
+
+    const QList<QPointer<TForm>>& forms() const { return forms_; }
+    // Hides every screen, then destroys the remaining ones, the last created first.
+    void DestroyForms();
+
+    // Called by a form whose release has been carried out.
+    void formDestroyed(TForm* form);
+
+    QApplication* qtApplication() const { return qt_.get(); }
+
+private:
+    void constructForm(TForm* form);
+    void discardForm(TForm* form);
+    void adoptForm(TForm* form);
+    void installSessionEndHandler();
+    void stopEngines();
+
+    std::unique_ptr<QApplication> qt_;
+    QString title_;
+    TForm* mainForm_ = nullptr;
+    QList<QPointer<TForm>> forms_;
+    bool terminated_ = false;
+    bool enginesStarted_ = false;
+    ExceptionHandler onException_;
+};
+
+extern TApplication* Application;
+
+// Runs one event handler: whatever escapes it goes to the exception handler,
+// so no error crosses Qt's event loop or a hosted control's event call.
+template <class F>
+void dispatch(TObject* sender, F&& handler) noexcept
+{
+    try {
+        handler();
+    } catch (const std::exception& e) {
+        if (Application)
+            Application->HandleException(sender, e);
+    } catch (...) {
+        if (Application)
+            Application->HandleException(sender, Exception(QStringLiteral("Unknown error")));
+    }
+}
+
+// The text a report shows: "ClassName: message" for our errors.
+QString describeError(const std::exception& error);
+
+}  // namespace tv

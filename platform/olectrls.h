@@ -1,0 +1,94 @@
+#pragma once
+// Hosting of outside controls (our stand-in for ActiveX): a control object is
+// created from its class identifier through a registry, gets the stored
+// state, takes property puts and method calls by dispatch identifier and
+// raises events that the host delivers to the form's handlers.
+#include "platform/classes.h"
+#include "platform/sysutils.h"
+
+#include <QMap>
+#include <QVariant>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+namespace tv {
+
+// The control object behind a TOleControl.
+class OleObject {
+public:
+    using EventSink = std::function<void(int dispid, const EventArgs& args)>;
+    virtual ~OleObject() = default;
+    // The widget that shows the control; the host makes it fill its area.
+    virtual QWidget* widget() = 0;
+    // The state stored in the form (key=value pairs of the control's own).
+    virtual void loadState(const QMap<QString, QString>& state) { (void)state; }
+    // Property put / method call; throws EOleException with the control's text on failure.
+    virtual void putProperty(int dispid, const QVariant& value) = 0;
+    virtual QVariant invoke(int dispid, const QVariantList& args) = 0;
+    // Events go here, on the user-interface thread.
+    void setEventSink(EventSink sink) { sink_ = std::move(sink); }
+
+protected:
+    void fireEvent(int dispid, const EventArgs& args)
+    {
+        if (sink_)
+            sink_(dispid, args);
+    }
+
+private:
+    EventSink sink_;
+};
+
+// Creates control objects from their class identifiers. Tests register doubles.
+class ControlRegistry {
+public:
+    using Factory = std::function<std::unique_ptr<OleObject>(QWidget* parent)>;
+    static ControlRegistry& instance();
+    void registerClass(const QString& clsid, Factory factory);
+    void unregisterClass(const QString& clsid);
+    bool isRegistered(const QString& clsid) const;
+    // Throws EOleSysError "Class not registered" when no factory is known
+    // or the factory gives nothing.
+    std::unique_ptr<OleObject> create(const QString& clsid, QWidget* parent) const;
+
+private:
+    QMap<QString, Factory> factories_;
+};
+
+class TOleControl : public QWidget, public StoredComponent {
+    Q_OBJECT
+public:
+    // Creates the control object at once: a control that can't be created
+    // makes the construction of its form fail.
+    TOleControl(const QString& clsid, QWidget* parent);
+    ~TOleControl() override;
+
+    QString classId() const { return clsid_; }
+    OleObject* oleObject() const { return object_.get(); }
+
+    int Height() const { return height(); }
+    int Width() const { return width(); }
+    void setHeight(int value);
+    void setWidth(int value);
+
+    bool readStoredProperty(const QString& name, const StoredValue& value, LoadContext& ctx) override;
+
+protected:
+    // Event name ("OnFSCommand") to dispatch identifier, for binding by name.
+    virtual int eventDispId(const QString& eventName) const = 0;
+    void putProperty(int dispid, const QVariant& value);
+    QVariant invoke(int dispid, const QVariantList& args);
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    void deliver(int dispid, const EventArgs& args);
+    QString clsid_;
+    std::unique_ptr<OleObject> object_;
+    QMap<int, EventHandler> handlers_;
+};
+
+// Parses a stored control state "Key=Value;Key=Value".
+QMap<QString, QString> parseControlData(const QString& text);
+
+}  // namespace tv
