@@ -1,15 +1,30 @@
 #include "platform/controls.h"
 
+#include "platform/olectrls.h"
+
 namespace tv {
+
+namespace {
+
+void resizeControl(QWidget* control, const QSize& size)
+{
+    control->resize(size);
+    // A hidden widget gets its resize event only when shown; a hosted
+    // control's view must have its size at once (it may load while hidden).
+    if (auto* ole = qobject_cast<TOleControl*>(control))
+        ole->syncObjectGeometry();
+}
+
+}  // namespace
 
 void setControlHeight(QWidget* control, int value)
 {
-    control->resize(control->width(), value);
+    resizeControl(control, QSize(control->width(), value));
 }
 
 void setControlWidth(QWidget* control, int value)
 {
-    control->resize(value, control->height());
+    resizeControl(control, QSize(value, control->height()));
 }
 
 bool readControlProperty(QWidget* control, const QString& name, const StoredValue& value)

@@ -44,8 +44,8 @@ TOleControl::TOleControl(const QString& clsid, QWidget* parent)
 {
     if (QWidget* w = object_->widget()) {
         w->setParent(this);
-        w->setGeometry(rect());
         w->show();
+        syncObjectGeometry();
     }
     object_->setEventSink([this](int dispid, const EventArgs& args) { deliver(dispid, args); });
 }
@@ -67,10 +67,15 @@ void TOleControl::setWidth(int value)
     setControlWidth(this, value);
 }
 
-void TOleControl::resizeEvent(QResizeEvent* e)
+void TOleControl::resizeEvent(QResizeEvent*)
+{
+    syncObjectGeometry();
+}
+
+void TOleControl::syncObjectGeometry()
 {
     if (QWidget* w = object_ ? object_->widget() : nullptr)
-        w->setGeometry(QRect(QPoint(0, 0), e->size()));
+        w->setGeometry(QRect(QPoint(0, 0), size()));
 }
 
 void TOleControl::putProperty(int dispid, const QVariant& value)

@@ -74,6 +74,11 @@ public:
 
     bool readStoredProperty(const QString& name, const StoredValue& value, LoadContext& ctx) override;
 
+    // Makes the control object's widget fill the control.
+    void syncObjectGeometry();
+    // Binds a handler to an event by dispatch identifier.
+    void setEventHandler(int dispid, EventHandler handler) { handlers_[dispid] = std::move(handler); }
+
 protected:
     // Event name ("OnFSCommand") to dispatch identifier, for binding by name.
     virtual int eventDispId(const QString& eventName) const = 0;

@@ -1,0 +1,29 @@
+#pragma once
+// Records what reaches the application's exception handler instead of
+// showing it.
+#include "platform/application.h"
+
+#include <QStringList>
+
+namespace testing_support {
+
+struct ErrorRecorder {
+    QStringList messages;   // each error's message
+    QStringList classes;    // its class name
+
+    void install()
+    {
+        tv::Application->setOnException([this](tv::TObject*, const std::exception& e) {
+            auto* ex = dynamic_cast<const tv::Exception*>(&e);
+            messages << (ex ? ex->message() : QString::fromUtf8(e.what()));
+            classes << QString::fromLatin1(ex ? ex->className() : "std::exception");
+        });
+    }
+    void clear()
+    {
+        messages.clear();
+        classes.clear();
+    }
+};
+
+}  // namespace testing_support
