@@ -145,6 +145,7 @@ void TApplication::formDestroyed(TForm* form)
 
 void TApplication::Terminate()
 {
+    emit terminateRequested();
     if (terminated_)
         return;
     terminated_ = true;

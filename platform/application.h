@@ -87,6 +87,10 @@ public:
 
     QApplication* qtApplication() const { return qt_.get(); }
 
+signals:
+    // Each call of Terminate, also one that changes nothing.
+    void terminateRequested();
+
 private:
     void constructForm(TForm* form);
     void discardForm(TForm* form);

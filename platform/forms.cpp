@@ -149,8 +149,11 @@ void TForm::Show()
         else
             show();
     }
-    raise();
-    activateWindow();
+    // The offscreen platform has no stacking to change.
+    if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
+        raise();
+        activateWindow();
+    }
 }
 
 void TForm::Hide()
