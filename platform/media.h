@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QSize>
+#include <QString>
 #include <functional>
 #include <memory>
 
@@ -28,6 +29,8 @@ public:
     virtual bool isPaused() const = 0;
     // The newest decoded picture (null before the first one).
     virtual QImage currentFrame() const = 0;
+    // The text for an error code this device returned; empty when it has none.
+    virtual QString errorText(int code) const { (void)code; return {}; }
     // Called on the user-interface thread whenever a new picture is there.
     std::function<void()> frameReady;
 };

@@ -46,6 +46,11 @@ public:
     void Stop();
     void Close();
 
+    // In ms; 0 with nothing open. Setting the position seeks.
+    qint64 Position() const;
+    void setPosition(qint64 ms);
+    qint64 Length() const;
+
     bool isOpen() const { return device_ != nullptr; }
     TMPModes Mode() const;
     // The code of the last command that failed without raising (0: none).
@@ -64,6 +69,12 @@ protected:
 
 private:
     void presentFrame();
+    void applyDisplay();
+    void clearPicture();
+    QRect pictureRect() const;
+    void keep(int code);  // a failed command's code, kept instead of raised
+    void pressButton(TMPBtnType button);
+    void moveButtonFocus(int step);
     QByteArray fileName_;
     QPointer<QWidget> display_;
     QRect displayRect_;

@@ -1,0 +1,610 @@
+// The media player over real GStreamer with media made at test time, and its
+// own logic (errors kept or raised, display, stored properties) over the mock.
+#include "platform/application.h"
+#include "platform/extctrls.h"
+#include "platform/mplayer.h"
+#include "support/mockmedia.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <QtTest>
+
+#include <gst/gst.h>
+
+#include <filesystem>
+#include <memory>
+
+using namespace tv;
+using tv::test::MockMediaScope;
+using tv::test::MockMediaSystem;
+
+Q_DECLARE_METATYPE(tv::TMPModes)
+Q_DECLARE_METATYPE(tv::StoredValue)
+
+namespace {
+
+// The libav video encoders start their stamps 1000 hours on (their segment
+// starts there); asfmux writes the stamps as they are, which would put every
+// picture after the sound. This takes the encoder's output back to running time.
+GstPadProbeReturn toRunningTime(GstPad*, GstPadProbeInfo* info, gpointer data)
+{
+    auto* segment = static_cast<GstSegment*>(data);
+    if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_BUFFER) {
+        GstBuffer* buffer = gst_buffer_make_writable(GST_PAD_PROBE_INFO_BUFFER(info));
+        GST_BUFFER_PTS(buffer) = gst_segment_to_running_time(segment, GST_FORMAT_TIME, GST_BUFFER_PTS(buffer));
+        GST_BUFFER_DTS(buffer) = gst_segment_to_running_time(segment, GST_FORMAT_TIME, GST_BUFFER_DTS(buffer));
+        GST_PAD_PROBE_INFO_DATA(info) = buffer;
+    } else if (GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info); GST_EVENT_TYPE(event) == GST_EVENT_SEGMENT) {
+        gst_event_copy_segment(event, segment);
+        GstSegment zero;
+        gst_segment_init(&zero, GST_FORMAT_TIME);
+        gst_event_unref(event);
+        GST_PAD_PROBE_INFO_DATA(info) = gst_event_new_segment(&zero);
+    }
+    return GST_PAD_PROBE_OK;
+}
+
+// Runs a gst-launch description to its end; empty on success, else the error.
+QString render(const QString& launch)
+{
+    GError* error = nullptr;
+    GstElement* pipeline = gst_parse_launch(launch.toUtf8().constData(), &error);
+    if (!pipeline || error) {
+        const QString text = error ? QString::fromUtf8(error->message) : QStringLiteral("no pipeline");
+        g_clear_error(&error);
+        if (pipeline)
+            gst_object_unref(pipeline);
+        return text;
+    }
+    GstSegment segment;
+    gst_segment_init(&segment, GST_FORMAT_TIME);
+    if (GstElement* venc = gst_bin_get_by_name(GST_BIN(pipeline), "venc")) {
+        GstPad* pad = gst_element_get_static_pad(venc, "src");
+        gst_pad_add_probe(pad, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
+                          toRunningTime, &segment, nullptr);
+        gst_object_unref(pad);
+        gst_object_unref(venc);
+    }
+    gst_element_set_state(pipeline, GST_STATE_PLAYING);
+    GstBus* bus = gst_element_get_bus(pipeline);
+    GstMessage* msg = gst_bus_timed_pop_filtered(bus, 30 * GST_SECOND,
+                                                 GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+    QString result = msg ? QString() : QStringLiteral("timed out");
+    if (msg && GST_MESSAGE_TYPE(msg) == GST_MESSAGE_ERROR) {
+        gst_message_parse_error(msg, &error, nullptr);
+        result = QString::fromUtf8(error->message);
+        g_clear_error(&error);
+    }
+    if (msg)
+        gst_message_unref(msg);
+    gst_object_unref(bus);
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    gst_object_unref(pipeline);
+    return result;
+}
+
+// Hands out components by name, as the form loader does.
+class Components : public LoadContext {
+public:
+    EventHandler method(const QString& name) override { throw EReadError(name); }
+    QObject* component(const QString& name) override
+    {
+        if (!byName.contains(name))
+            throw EReadError(QStringLiteral("no component %1").arg(name));
+        return byName.value(name);
+    }
+    QHash<QString, QObject*> byName;
+};
+
+StoredValue stored(StoredValue::Kind kind, const QString& text, const QStringList& items = {})
+{
+    StoredValue v;
+    v.kind = kind;
+    v.text = text;
+    v.items = items;
+    return v;
+}
+
+StoredValue setOf(const QStringList& items)
+{
+    return stored(StoredValue::Kind::Set, {}, items);
+}
+
+StoredValue ident(const QString& text)
+{
+    return stored(StoredValue::Kind::Ident, text);
+}
+
+StoredValue integer(int n)
+{
+    StoredValue v;
+    v.integer = n;
+    return v;
+}
+
+bool isRed(QRgb c)
+{
+    return qRed(c) > 200 && qGreen(c) < 80 && qBlue(c) < 80;
+}
+
+}  // namespace
+
+class TestMediaPlayer : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void opensAndShowsFirstFrame_data();
+    void opensAndShowsFirstFrame();
+    void playsIntoDisplayRectAndStopsWhenDestroyed();
+    void badFilesThrow_data();
+    void badFilesThrow();
+    void fileCutAfterItsHeaderPlaysToItsEnd();
+    void playWithNothingOpenThrows();
+    void soundOnlyPlaysWithoutPicture();
+    void endOfStreamAndAutoRewind_data();
+    void endOfStreamAndAutoRewind();
+    void keyboard_data();
+    void keyboard();
+
+    void openErrorText_data();
+    void openErrorText();
+    void openPassesBytesAndClosesFirst();
+    void failingCommandsAreKept();
+    void displayThatCannotTakeAPicture();
+    void displayChangedWhileOpen();
+    void storedProperties_data();
+    void storedProperties();
+
+private:
+    QByteArray file(const char* name) const { return QFile::encodeName(dir_.filePath(QLatin1String(name))); }
+    // A shown window with a 800 x 600 panel and a player showing into it.
+    void makeScreen();
+
+    QTemporaryDir dir_;
+    std::unique_ptr<QWidget> screen_;
+    TPanel* panel_ = nullptr;
+    TMediaPlayer* player_ = nullptr;
+    QStringList reported_;
+};
+
+void TestMediaPlayer::initTestCase()
+{
+    QVERIFY(dir_.isValid());
+    dir_.setAutoRemove(false);  // QDir can't name the file that is not UTF-8; cleanupTestCase removes all
+    gst_init(nullptr, nullptr);
+    for (const char* element : {"asfmux", "avenc_wmv2", "avenc_wmav2", "asfdemux", "avdec_wmv2", "avdec_wmav2"})
+        if (!gst_element_factory_find(element))
+            QSKIP(qPrintable(QStringLiteral("GStreamer element %1 is not installed").arg(QLatin1String(element))));
+
+    // 3 s of solid red at 320 x 240 with a tone; 3 s of tone alone.
+    const QString audio = QStringLiteral(
+        "audiotestsrc num-buffers=300 samplesperbuffer=441 ! audio/x-raw,rate=44100,channels=2 "
+        "! audioconvert ! avenc_wmav2 ! mux. ");
+    QCOMPARE(render(QStringLiteral("asfmux name=mux ! filesink location=\"%1\" "
+                                   "videotestsrc pattern=red num-buffers=75 "
+                                   "! video/x-raw,width=320,height=240,framerate=25/1 ! videoconvert "
+                                   "! avenc_wmv2 name=venc ! mux. %2")
+                        .arg(dir_.filePath("av.wmv"), audio)),
+             QString());
+    QCOMPARE(render(QStringLiteral("asfmux name=mux ! filesink location=\"%1\" %2").arg(dir_.filePath("sound.wmv"), audio)),
+             QString());
+
+    QFile av(dir_.filePath("av.wmv"));
+    QVERIFY(av.open(QIODevice::ReadOnly));
+    const QByteArray bytes = av.readAll();
+    // The header object's size is the 64-bit little-endian word after its GUID.
+    const qint64 headerSize = qFromLittleEndian<qint64>(bytes.constData() + 16);
+    QVERIFY(headerSize > 100 && headerSize < bytes.size() / 2);
+    auto write = [&](const char* name, const QByteArray& data) {
+        QFile f(dir_.filePath(QLatin1String(name)));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(data);
+    };
+    write("empty.wmv", {});
+    write("cut-in-header.wmv", bytes.left(headerSize / 2));
+    write("cut-in-data.wmv", bytes.left(headerSize + (bytes.size() - headerSize) / 3));
+    write("text.wmv", "This is not a video.\n");
+    QVERIFY(QDir(dir_.path()).mkdir("x.wmv"));
+    // A name that is not UTF-8: the player must hand these bytes on as they are.
+    std::filesystem::copy_file(std::string(file("av.wmv").constData()), dir_.path().toStdString() + "/\xb2\xe2\xca\xd4.wmv");
+
+    Application->setOnException([this](TObject*, const std::exception& e) { reported_ << describeError(e); });
+}
+
+void TestMediaPlayer::cleanupTestCase()
+{
+    std::filesystem::remove_all(std::string(QFile::encodeName(dir_.path()).constData()));
+}
+
+void TestMediaPlayer::init()
+{
+    reported_.clear();
+}
+
+void TestMediaPlayer::cleanup()
+{
+    screen_.reset();
+    panel_ = nullptr;
+    player_ = nullptr;
+}
+
+void TestMediaPlayer::makeScreen()
+{
+    screen_ = std::make_unique<QWidget>();
+    screen_->resize(1024, 768);
+    player_ = new TMediaPlayer(screen_.get());
+    player_->setGeometry(122, 158, 85, 30);
+    panel_ = new TPanel(screen_.get());
+    panel_->setGeometry(112, 64, 800, 600);
+    player_->setDisplay(panel_);
+    screen_->show();
+}
+
+// ---- over GStreamer ---------------------------------------------------------
+
+void TestMediaPlayer::opensAndShowsFirstFrame_data()
+{
+    QTest::addColumn<QByteArray>("path");
+    QTest::newRow("plain path") << file("av.wmv");
+    QTest::newRow("backslash separators") << QByteArray(file("av.wmv")).replace('/', '\\');
+    QTest::newRow("8-bit name, not UTF-8") << QFile::encodeName(dir_.path()) + "/\xb2\xe2\xca\xd4.wmv";
+}
+
+void TestMediaPlayer::opensAndShowsFirstFrame()
+{
+    QFETCH(QByteArray, path);
+    makeScreen();
+    player_->setFileName(path);
+    player_->Open();
+    // Synchronous: the picture is on the panel before any event has run.
+    QVERIFY(panel_->hasPicture());
+    QCOMPARE(player_->Mode(), TMPModes::mpStopped);
+    QVERIFY(qAbs(player_->Length() - 3000) < 200);
+    QCOMPARE(player_->Error(), 0);
+}
+
+void TestMediaPlayer::playsIntoDisplayRectAndStopsWhenDestroyed()
+{
+    makeScreen();
+    player_->setFileName(file("av.wmv"));
+    player_->Open();
+    player_->setDisplayRect(QRect(0, 0, 400, 300));
+    const QImage face = panel_->grab().toImage();
+    QVERIFY(isRed(face.pixel(200, 150)));
+    QVERIFY(!isRed(face.pixel(600, 450)));
+
+    QElapsedTimer clock;
+    clock.start();
+    player_->Play();
+    QVERIFY(clock.elapsed() < 500);  // does not wait for the media
+    QCOMPARE(player_->Mode(), TMPModes::mpPlaying);
+    QTRY_VERIFY_WITH_TIMEOUT(player_->Position() >= 500, 2500);
+    QCOMPARE(player_->Error(), 0);
+
+    delete player_;
+    player_ = nullptr;
+    QVERIFY(!panel_->hasPicture());
+    QTest::qWait(200);  // no frame still on its way may bring it back
+    QVERIFY(!panel_->hasPicture());
+}
+
+void TestMediaPlayer::badFilesThrow_data()
+{
+    QTest::addColumn<QByteArray>("path");
+    QTest::newRow("missing") << file("missing.wmv");
+    QTest::newRow("zero bytes") << file("empty.wmv");
+    QTest::newRow("cut in its header") << file("cut-in-header.wmv");
+    QTest::newRow("text named .wmv") << file("text.wmv");
+    QTest::newRow("directory named .wmv") << file("x.wmv");
+    QTest::newRow("empty name") << QByteArray();
+}
+
+void TestMediaPlayer::badFilesThrow()
+{
+    QFETCH(QByteArray, path);
+    makeScreen();
+    player_->setFileName(path);
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        player_->Open();
+        QFAIL("Open did not throw");
+    } catch (const EMCIDeviceError& e) {
+        QVERIFY(!e.message().isEmpty());
+    }
+    QVERIFY2(clock.elapsed() < 5000, "the open waited for its time-out");
+    QVERIFY(!player_->isOpen());
+    QVERIFY(!panel_->hasPicture());
+}
+
+// Like a partly copied file: what is there plays, and the end is an end.
+void TestMediaPlayer::fileCutAfterItsHeaderPlaysToItsEnd()
+{
+    makeScreen();
+    player_->setFileName(file("cut-in-data.wmv"));
+    player_->Open();
+    player_->Play();
+    QTRY_COMPARE_WITH_TIMEOUT(player_->Mode(), TMPModes::mpStopped, 4000);
+    QVERIFY(player_->isOpen());
+}
+
+void TestMediaPlayer::playWithNothingOpenThrows()
+{
+    TMediaPlayer player;
+    try {
+        player.Play();
+        QFAIL("Play did not throw");
+    } catch (const EMCIDeviceError& e) {
+        QCOMPARE(e.message(), QStringLiteral("No MCI device open"));
+    }
+    // Through the keys, the error goes to the application's handler.
+    QTest::keyClick(&player, Qt::Key_Space);
+    QCOMPARE(reported_, QStringList{QStringLiteral("EMCIDeviceError: No MCI device open")});
+}
+
+void TestMediaPlayer::soundOnlyPlaysWithoutPicture()
+{
+    makeScreen();
+    player_->setFileName(file("sound.wmv"));
+    player_->Open();
+    player_->setDisplayRect(panel_->ClientRect());
+    QVERIFY(!panel_->hasPicture());
+    player_->Play();
+    QCOMPARE(player_->Mode(), TMPModes::mpPlaying);
+    QTRY_VERIFY_WITH_TIMEOUT(player_->Position() >= 500, 2500);
+    QVERIFY(!panel_->hasPicture());
+}
+
+void TestMediaPlayer::endOfStreamAndAutoRewind_data()
+{
+    QTest::addColumn<bool>("autoRewind");
+    QTest::newRow("AutoRewind on: plays again from the start") << true;
+    QTest::newRow("AutoRewind off: stays at the end") << false;
+}
+
+void TestMediaPlayer::endOfStreamAndAutoRewind()
+{
+    QFETCH(bool, autoRewind);
+    makeScreen();
+    player_->setAutoRewind(autoRewind);
+    player_->setFileName(file("av.wmv"));
+    player_->Open();
+    player_->setPosition(2600);
+    player_->Play();
+    QTRY_COMPARE_WITH_TIMEOUT(player_->Mode(), TMPModes::mpStopped, 3000);
+    // The end of the stream leaves the device open, standing at the end.
+    QVERIFY(player_->isOpen());
+    QCOMPARE(player_->Position(), player_->Length());
+    QVERIFY(panel_->hasPicture());
+
+    player_->Play();
+    if (autoRewind) {
+        QCOMPARE(player_->Mode(), TMPModes::mpPlaying);
+        QTRY_VERIFY_WITH_TIMEOUT(player_->Position() > 0 && player_->Position() < 1500, 2000);
+        QCOMPARE(player_->Mode(), TMPModes::mpPlaying);
+    } else {
+        QTest::qWait(300);
+        QCOMPARE(player_->Mode(), TMPModes::mpStopped);
+        QCOMPARE(player_->Position(), player_->Length());
+    }
+    QCOMPARE(player_->Error(), 0);
+}
+
+void TestMediaPlayer::keyboard_data()
+{
+    QTest::addColumn<QStringList>("enabled");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<TMPModes>("mode");
+    const QStringList all{"btPlay", "btPause", "btStop"};
+    QTest::newRow("Space presses Play") << all << "S" << TMPModes::mpPlaying;
+    QTest::newRow("Space again keeps playing") << all << "SS" << TMPModes::mpPlaying;
+    QTest::newRow("Right, Space pauses") << all << "SRS" << TMPModes::mpPaused;
+    QTest::newRow("Space on Pause again resumes") << all << "SRSS" << TMPModes::mpPlaying;
+    QTest::newRow("Right twice, Space stops") << all << "SRRS" << TMPModes::mpStopped;
+    QTest::newRow("Right stops at the last button") << all << "SRRRRS" << TMPModes::mpStopped;
+    QTest::newRow("Left stops at the first button") << all << "LLS" << TMPModes::mpPlaying;
+    QTest::newRow("Right, Left, Space is Play") << all << "SRLS" << TMPModes::mpPlaying;
+    QTest::newRow("a disabled button does nothing") << QStringList{"btPlay", "btStop"} << "SRS" << TMPModes::mpPlaying;
+}
+
+void TestMediaPlayer::keyboard()
+{
+    QFETCH(QStringList, enabled);
+    QFETCH(QString, keys);
+    QFETCH(TMPModes, mode);
+    makeScreen();
+    Components ctx;
+    QVERIFY(player_->readStoredProperty("VisibleButtons", setOf({"btPlay", "btPause", "btStop"}), ctx));
+    QVERIFY(player_->readStoredProperty("EnabledButtons", setOf(enabled), ctx));
+    player_->setFileName(file("av.wmv"));
+    player_->Open();
+    player_->setFocus();
+    for (QChar k : keys)
+        QTest::keyClick(player_, k == 'S' ? Qt::Key_Space : k == 'R' ? Qt::Key_Right : Qt::Key_Left);
+    QCOMPARE(player_->Mode(), mode);
+    QVERIFY(reported_.isEmpty());
+
+    // The device does what the mode says: only playing moves the position.
+    QTest::qWait(100);
+    const qint64 before = player_->Position();
+    QTest::qWait(400);
+    QCOMPARE(player_->Position() > before, mode == TMPModes::mpPlaying);
+    if (mode == TMPModes::mpStopped)
+        QCOMPARE(player_->Position(), 0);
+}
+
+// ---- the player's own logic, over the mock ----------------------------------
+
+void TestMediaPlayer::openErrorText_data()
+{
+    QTest::addColumn<QString>("thrown");
+    QTest::addColumn<QString>("raised");
+    QTest::newRow("the media system's text") << "Cannot open the file" << "Cannot open the file";
+    QTest::newRow("no text") << "" << "Unknown error code";
+}
+
+void TestMediaPlayer::openErrorText()
+{
+    QFETCH(QString, thrown);
+    QFETCH(QString, raised);
+    MockMediaSystem media;
+    MockMediaScope scope(media);
+    makeScreen();
+    media.failNextOpen(thrown);
+    try {
+        player_->Open();
+        QFAIL("Open did not throw");
+    } catch (const EMCIDeviceError& e) {
+        QCOMPARE(e.message(), raised);
+    }
+    QVERIFY(!player_->isOpen());
+    QVERIFY(!panel_->hasPicture());
+}
+
+void TestMediaPlayer::openPassesBytesAndClosesFirst()
+{
+    MockMediaSystem media;
+    MockMediaScope scope(media);
+    makeScreen();
+    const QByteArray first = "C:\\course\\image\\flash\\\xb2\xe2.wmv";
+    player_->setFileName(first);
+    QCOMPARE(player_->FileName(), first);
+    player_->Open();
+    player_->setFileName("/b.wmv");
+    player_->Open();
+    QCOMPARE(media.paths, (QList<QByteArray>{first, "/b.wmv"}));
+    QCOMPARE(media.calls.mid(1), (QStringList{"close", "open /b.wmv"}));
+    QVERIFY(panel_->hasPicture());
+
+    player_->Close();
+    QVERIFY(!panel_->hasPicture());
+    QCOMPARE(player_->Mode(), TMPModes::mpNotReady);
+}
+
+void TestMediaPlayer::failingCommandsAreKept()
+{
+    MockMediaSystem media;
+    MockMediaScope scope(media);
+    media.script.playResult = 7;
+    media.script.errorText = "The device is busy";
+    makeScreen();
+    player_->Open();
+    player_->Play();  // not raised
+    QCOMPARE(player_->Error(), 7);
+    QCOMPARE(player_->ErrorMessage(), QStringLiteral("The device is busy"));
+
+    media.device->script.playResult = 0;
+    media.device->script.errorText.clear();
+    media.device->script.stopResult = 9;
+    player_->Play();
+    QCOMPARE(player_->Error(), 0);
+    player_->Stop();
+    QCOMPARE(player_->Error(), 9);
+    QCOMPARE(player_->ErrorMessage(), QStringLiteral("Unknown error code"));
+}
+
+void TestMediaPlayer::displayThatCannotTakeAPicture()
+{
+    MockMediaSystem media;
+    MockMediaScope scope(media);
+    makeScreen();
+    QWidget plain(screen_.get());
+    player_->setDisplay(&plain);
+    player_->Open();  // not raised
+    QVERIFY(player_->isOpen());
+    QVERIFY(player_->Error() != 0);
+    QVERIFY(!player_->ErrorMessage().isEmpty());
+    QCOMPARE(player_->Display(), nullptr);
+    player_->Play();
+    QCOMPARE(player_->Mode(), TMPModes::mpPlaying);
+}
+
+void TestMediaPlayer::displayChangedWhileOpen()
+{
+    MockMediaSystem media;
+    MockMediaScope scope(media);
+    QImage red(32, 24, QImage::Format_RGB32), green(32, 24, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    green.fill(Qt::green);
+    media.script.frames = {red, green};
+    makeScreen();
+    player_->setDisplayRect(QRect(0, 0, 10, 10));  // nothing open: no effect
+    player_->Open();
+    QCOMPARE(panel_->grab().toImage().pixel(700, 500), QColor(Qt::red).rgb());
+
+    // Onto the player itself: the panel loses the picture, the player draws it.
+    player_->setDisplay(player_);
+    QVERIFY(!panel_->hasPicture());
+    media.device->nextFrame();
+    QCOMPARE(player_->grab().toImage().pixel(40, 15), QColor(Qt::green).rgb());
+
+    player_->setDisplay(panel_);
+    player_->setDisplayRect(QRect(0, 0, 400, 300));
+    const QImage face = panel_->grab().toImage();
+    QCOMPARE(face.pixel(200, 150), QColor(Qt::green).rgb());
+    QVERIFY(face.pixel(600, 450) != QColor(Qt::green).rgb());
+}
+
+void TestMediaPlayer::storedProperties_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<StoredValue>("value");
+    QTest::addColumn<bool>("known");
+    QTest::addColumn<bool>("throws");
+    QTest::newRow("VisibleButtons") << "VisibleButtons" << setOf({"btPlay", "btEject"}) << true << false;
+    QTest::newRow("a button that does not exist") << "EnabledButtons" << setOf({"btPlay", "btFast"}) << true << true;
+    QTest::newRow("buttons not as a set") << "ColoredButtons" << ident("btPlay") << true << true;
+    QTest::newRow("Display names a component") << "Display" << ident("pnl1") << true << false;
+    QTest::newRow("Display names nothing") << "Display" << ident("pnl9") << true << true;
+    QTest::newRow("AutoRewind") << "AutoRewind" << ident("False") << true << false;
+    QTest::newRow("AutoOpen") << "AutoOpen" << ident("False") << true << false;
+    QTest::newRow("FileName") << "FileName" << stored(StoredValue::Kind::String, "x.wmv") << true << false;
+    QTest::newRow("Left") << "Left" << integer(122) << true << false;
+    QTest::newRow("TabOrder") << "TabOrder" << integer(0) << true << false;
+    QTest::newRow("unknown") << "Shape" << ident("stCircle") << false << false;
+}
+
+void TestMediaPlayer::storedProperties()
+{
+    QFETCH(QString, name);
+    QFETCH(StoredValue, value);
+    QFETCH(bool, known);
+    QFETCH(bool, throws);
+    TMediaPlayer player;
+    TPanel panel;
+    Components ctx;
+    ctx.byName.insert("pnl1", &panel);
+    try {
+        QCOMPARE(player.readStoredProperty(name, value, ctx), known);
+        QVERIFY(!throws);
+    } catch (const EReadError&) {
+        QVERIFY(throws);
+        return;
+    }
+    if (name == "VisibleButtons")
+        QCOMPARE(player.VisibleButtons(), (1u << int(TMPBtnType::btPlay)) | (1u << int(TMPBtnType::btEject)));
+    else if (name == "Display")
+        QCOMPARE(player.Display(), &panel);
+    else if (name == "AutoRewind")
+        QVERIFY(!player.AutoRewind());
+    else if (name == "FileName")
+        QCOMPARE(player.FileName(), QByteArray("x.wmv"));
+    else if (name == "Left")
+        QCOMPARE(player.x(), 122);
+}
+
+int main(int argc, char** argv)
+{
+    TApplication app("test_mediaplayer");
+    TestMediaPlayer test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_mediaplayer.moc"
