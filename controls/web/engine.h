@@ -1,0 +1,16 @@
+#pragma once
+// The shared engine state behind the controls: one profile for the Flash
+// host pages (with our scheme) and one for the browser (without it), made on
+// first use and released when the engine stops.
+#include <QString>
+
+class QWebEngineProfile;
+
+namespace tavrin::web {
+
+QWebEngineProfile* playerProfile();
+QWebEngineProfile* browserProfile();
+// The folder of the executable, as the content paths name it.
+QString contentRootFolder();
+
+}  // namespace tavrin::web

@@ -1,0 +1,268 @@
+#include "controls/web/flashplayer.h"
+
+#include "controls/hostedcontrols.h"
+#include "controls/web/engine.h"
+#include "controls/web/playerurls.h"
+
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QLoggingCategory>
+#include <QTimer>
+#include <QWebChannel>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+Q_LOGGING_CATEGORY(lcFlash, "tavrin.web.flash", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcFlashJs, "tavrin.web.flash.js", QtWarningMsg)
+
+namespace tavrin::web {
+
+namespace {
+
+// Keeps the page on our host page and Ruffle's console out of the terminal.
+class HostPage : public QWebEnginePage {
+public:
+    using QWebEnginePage::QWebEnginePage;
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override
+    {
+        return !isMainFrame || url.adjusted(QUrl::RemoveFragment | QUrl::RemoveQuery) == hostPageUrl();
+    }
+
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
+                                  const QString& source) override
+    {
+        if (level == ErrorMessageLevel)
+            qCWarning(lcFlashJs).noquote() << message << source << line;
+        else
+            qCDebug(lcFlashJs).noquote() << message;
+    }
+};
+
+QString lowered(const QMap<QString, QString>& state, const char* key, const char* fallback)
+{
+    for (auto it = state.begin(); it != state.end(); ++it)
+        if (it.key().compare(QLatin1String(key), Qt::CaseInsensitive) == 0 && !it.value().trimmed().isEmpty())
+            return it.value().trimmed().toLower();
+    return QString::fromLatin1(fallback);
+}
+
+// The stored ActiveX values as Ruffle's load options.
+QJsonObject optionsFromState(const QMap<QString, QString>& state)
+{
+    static const QMap<QString, QString> scales = {{QStringLiteral("showall"), QStringLiteral("showAll")},
+                                                  {QStringLiteral("noborder"), QStringLiteral("noBorder")},
+                                                  {QStringLiteral("exactfit"), QStringLiteral("exactFit")},
+                                                  {QStringLiteral("noscale"), QStringLiteral("noScale")}};
+    static const QMap<QString, QString> qualities = {{QStringLiteral("low"), QStringLiteral("low")},
+                                                     {QStringLiteral("autolow"), QStringLiteral("low")},
+                                                     {QStringLiteral("medium"), QStringLiteral("medium")},
+                                                     {QStringLiteral("high"), QStringLiteral("high")},
+                                                     {QStringLiteral("autohigh"), QStringLiteral("high")},
+                                                     {QStringLiteral("best"), QStringLiteral("best")}};
+    static const QStringList wmodes = {QStringLiteral("window"), QStringLiteral("opaque"),
+                                       QStringLiteral("transparent"), QStringLiteral("direct"),
+                                       QStringLiteral("gpu")};
+    const QString wmode = lowered(state, "WMode", "window");
+    const QString menu = lowered(state, "Menu", "true");
+    return QJsonObject{
+        {QStringLiteral("autoplay"), QStringLiteral("on")},
+        {QStringLiteral("unmuteOverlay"), QStringLiteral("hidden")},
+        {QStringLiteral("splashScreen"), false},
+        {QStringLiteral("quality"), qualities.value(lowered(state, "Quality", "high"), QStringLiteral("high"))},
+        {QStringLiteral("scale"), scales.value(lowered(state, "Scale", "showall"), QStringLiteral("showAll"))},
+        {QStringLiteral("wmode"), wmodes.contains(wmode) ? wmode : QStringLiteral("window")},
+        // FSCommands reach a handler only with both of these.
+        {QStringLiteral("allowScriptAccess"), true},
+        {QStringLiteral("allowNetworking"), QStringLiteral("all")},
+        // Flash's showAll shows the stage colour around the movie, no bars.
+        {QStringLiteral("letterbox"), QStringLiteral("off")},
+        {QStringLiteral("contextMenu"), menu == QLatin1String("false") || menu == QLatin1String("0")
+                                            ? QStringLiteral("off")
+                                            : QStringLiteral("rightClickOnly")},
+        {QStringLiteral("logLevel"), QStringLiteral("error")},
+        {QStringLiteral("upgradeToHttps"), false},
+        {QStringLiteral("warnOnUnsupportedContent"), false},
+        {QStringLiteral("showSwfDownload"), false},
+    };
+}
+
+}  // namespace
+
+PlayerBridge::PlayerBridge(FlashPlayerObject* owner) : QObject(nullptr), owner_(owner) {}
+
+void PlayerBridge::hostReady()
+{
+    owner_->onHostReady();
+}
+
+void PlayerBridge::playerWarm()
+{
+    owner_->onWarm();
+}
+
+void PlayerBridge::fsCommand(int generation, const QString& command, const QString& args)
+{
+    owner_->onFSCommand(generation, command, args);
+}
+
+FlashPlayerObject::FlashPlayerObject(QWidget* parent)
+    : view_(new QWebEngineView(parent)), options_(optionsFromState({}))
+{
+    page_ = new HostPage(playerProfile(), view_);
+    page_->setBackgroundColor(Qt::white);
+    bridge_ = new PlayerBridge(this);
+    bridge_->setParent(page_);
+    auto* channel = new QWebChannel(page_);
+    channel->registerObject(QStringLiteral("bridge"), bridge_);
+    page_->setWebChannel(channel);
+    view_->setPage(page_);
+    view_->setContextMenuPolicy(Qt::NoContextMenu);
+    connect(page_, &QWebEnginePage::renderProcessTerminated, this, &FlashPlayerObject::onRenderProcessTerminated);
+    connect(page_, &QWebEnginePage::loadFinished, this, [](bool ok) {
+        if (!ok)
+            qCWarning(lcFlash) << "the host page did not load";
+    });
+    // At once, so that Ruffle is up before the first movie is put.
+    loadHost();
+}
+
+FlashPlayerObject::~FlashPlayerObject()
+{
+    if (page_)
+        disconnect(page_, nullptr, this, nullptr);
+    delete view_.data();
+}
+
+QWidget* FlashPlayerObject::widget()
+{
+    return view_;
+}
+
+void FlashPlayerObject::loadHost()
+{
+    ready_ = false;
+    warm_ = false;
+    page_->load(hostPageUrl());
+}
+
+void FlashPlayerObject::loadState(const QMap<QString, QString>& state)
+{
+    options_ = optionsFromState(state);
+}
+
+void FlashPlayerObject::putProperty(int dispid, const QVariant& value)
+{
+    if (dispid != tavrin::dispid::Movie)
+        throw tv::EOleException(QStringLiteral("The Flash control has no property %1 to set").arg(dispid));
+    if (!value.canConvert<QString>())
+        throw tv::EOleException(QStringLiteral("The Flash control's Movie takes a string"));
+    setMovie(value.toString());
+}
+
+QVariant FlashPlayerObject::invoke(int dispid, const QVariantList&)
+{
+    throw tv::EOleException(QStringLiteral("The Flash control has no method %1").arg(dispid));
+}
+
+void FlashPlayerObject::setMovie(const QString& path)
+{
+    if (path.isEmpty()) {
+        movie_ = QUrl();
+        movieBase_ = QUrl();
+    } else {
+        const QString local = localPathOf(path);
+        movie_ = localFileUrl(local);
+        movieBase_ = localFileUrl(QFileInfo(local).path(), true);
+    }
+    // Commands still on their way from the movie replaced are dropped.
+    generation_ = nextGeneration_++;
+    if (ready_)
+        sendMovie();
+}
+
+void FlashPlayerObject::sendMovie()
+{
+    QJsonObject options = options_;
+    if (movie_.isValid()) {
+        options.insert(QStringLiteral("url"), movie_.toString(QUrl::FullyEncoded));
+        options.insert(QStringLiteral("base"), movieBase_.toString(QUrl::FullyEncoded));
+    }
+    const QString script = QStringLiteral("tavrinLoad(%1, %2);")
+                               .arg(generation_)
+                               .arg(QString::fromUtf8(QJsonDocument(options).toJson(QJsonDocument::Compact)));
+    page_->runJavaScript(script);
+}
+
+void FlashPlayerObject::onHostReady()
+{
+    ready_ = true;
+    if (generation_ != 0)
+        sendMovie();
+    emit ready();
+}
+
+void FlashPlayerObject::onWarm()
+{
+    warm_ = true;
+    emit warm();
+}
+
+void FlashPlayerObject::onFSCommand(int generation, const QString& command, const QString& args)
+{
+    qCDebug(lcFlash) << "FSCommand" << command << args << (generation == generation_ ? "" : "(dropped)");
+    if (generation != generation_)
+        return;
+    recoveryDelayMs_ = 0;
+    commands_.push_back({generation, command, args});
+    drainCommands();
+}
+
+void FlashPlayerObject::drainCommands()
+{
+    // A handler that spins an event loop must not see later commands before
+    // it returns: they wait in the queue and keep their order.
+    if (delivering_)
+        return;
+    delivering_ = true;
+    const std::weak_ptr<bool> alive = alive_;
+    while (!commands_.empty()) {
+        const Command next = std::move(commands_.front());
+        commands_.pop_front();
+        if (next.generation != generation_)
+            continue;
+        try {
+            fireEvent(tavrin::dispid::FSCommand, {next.command, next.args});
+        } catch (const std::exception& e) {
+            qCWarning(lcFlash) << "an FSCommand handler let an error out:" << e.what();
+        } catch (...) {
+            qCWarning(lcFlash) << "an FSCommand handler let an error out";
+        }
+        if (alive.expired())
+            return;
+    }
+    delivering_ = false;
+}
+
+void FlashPlayerObject::onRenderProcessTerminated()
+{
+    ready_ = false;
+    warm_ = false;
+    // A process that keeps dying is restarted less and less often.
+    if (sinceRecovery_.isValid() && sinceRecovery_.elapsed() < 5000)
+        recoveryDelayMs_ = qBound(250, recoveryDelayMs_ * 2, 10000);
+    else
+        recoveryDelayMs_ = 0;
+    qCWarning(lcFlash) << "the player's render process ended; reloading in" << recoveryDelayMs_ << "ms";
+    emit recovering();
+    QTimer::singleShot(recoveryDelayMs_, this, [this] {
+        sinceRecovery_.start();
+        // The movie starts again from its beginning under a new generation.
+        if (generation_ != 0)
+            generation_ = nextGeneration_++;
+        loadHost();
+    });
+}
+
+}  // namespace tavrin::web

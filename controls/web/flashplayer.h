@@ -1,0 +1,98 @@
+#pragma once
+// The Flash movie control: Ruffle in a host page of ours, in its own
+// QWebEngineView. Movie puts go to the page as loads; the movie's
+// FSCommands come back over a web channel and are raised as events, in order,
+// on the user-interface thread. A render process that dies is replaced and
+// the movie loaded again.
+#include "platform/olectrls.h"
+
+#include <QElapsedTimer>
+#include <QJsonObject>
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+#include <deque>
+#include <memory>
+
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+
+namespace tavrin::web {
+
+class FlashPlayerObject;
+
+// The one object the host page reaches; nothing else of the program is on
+// the channel.
+class PlayerBridge : public QObject {
+    Q_OBJECT
+public:
+    explicit PlayerBridge(FlashPlayerObject* owner);
+
+public slots:
+    void hostReady();
+    void playerWarm();
+    void fsCommand(int generation, const QString& command, const QString& args);
+
+private:
+    FlashPlayerObject* owner_;
+};
+
+class FlashPlayerObject : public QObject, public tv::OleObject {
+    Q_OBJECT
+public:
+    explicit FlashPlayerObject(QWidget* parent);
+    ~FlashPlayerObject() override;
+
+    QWidget* widget() override;
+    void loadState(const QMap<QString, QString>& state) override;
+    void putProperty(int dispid, const QVariant& value) override;
+    QVariant invoke(int dispid, const QVariantList& args) override;
+
+    QWebEngineView* view() const { return view_; }
+    QWebEnginePage* page() const { return page_; }
+    // The host page is up and takes movies.
+    bool isReady() const { return ready_; }
+    // Ruffle's wasm is loaded: a movie put now is a warm load.
+    bool isWarm() const { return warm_; }
+    QUrl movieUrl() const { return movie_; }
+
+signals:
+    void ready();
+    void warm();
+    void recovering();
+
+private:
+    friend class PlayerBridge;
+    void onHostReady();
+    void onWarm();
+    void onFSCommand(int generation, const QString& command, const QString& args);
+    void setMovie(const QString& path);
+    void sendMovie();
+    void drainCommands();
+    void onRenderProcessTerminated();
+    void loadHost();
+
+    QPointer<QWebEngineView> view_;
+    QWebEnginePage* page_ = nullptr;
+    PlayerBridge* bridge_ = nullptr;
+    QJsonObject options_;
+    QUrl movie_;
+    QUrl movieBase_;
+    int generation_ = 0;      // of the load last sent; 0 before any movie
+    int nextGeneration_ = 1;
+    bool ready_ = false;
+    bool warm_ = false;
+    struct Command {
+        int generation;
+        QString command;
+        QString args;
+    };
+    std::deque<Command> commands_;
+    bool delivering_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    QElapsedTimer sinceRecovery_;
+    int recoveryDelayMs_ = 0;
+};
+
+}  // namespace tavrin::web

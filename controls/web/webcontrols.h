@@ -1,0 +1,18 @@
+#pragma once
+// The real hosted controls: the Flash movie control (Ruffle in Qt WebEngine)
+// and the web browser (Qt WebEngine), registered for their class identifiers.
+#include <QString>
+
+namespace tavrin::web {
+
+// Registers the web engine (scheme, process set-up, shutdown) and the
+// factories for clsid::ShockwaveFlash and clsid::WebBrowser. Call it before
+// the application object is created.
+void installWebControls();
+
+// Where ruffle.js, its chunks and its wasm files are; by default the
+// executable's folder + "/ruffle". Set it before the first control is made.
+void setRuffleDirectory(const QString& directory);
+QString ruffleDirectory();
+
+}  // namespace tavrin::web

@@ -1,0 +1,578 @@
+// The real Flash and browser controls, on Ruffle and Qt WebEngine: movies
+// raising their commands, clicks, hidden screens, reloads, broken movies,
+// pages, refused requests, a killed render process and what the screen shows.
+#include "controls/hostedcontrols.h"
+#include "controls/web/flashplayer.h"
+#include "controls/web/webbrowser.h"
+#include "controls/web/webcontrols.h"
+#include "platform/application.h"
+#include "platform/formloader.h"
+#include "platform/forms.h"
+#include "support/recorder.h"
+#include "tools/swf/swfwriter.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThread>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include <algorithm>
+#include <csignal>
+#include <memory>
+
+using tavrin::web::FlashPlayerObject;
+using tavrin::web::WebBrowserObject;
+namespace swf = tavrin::swf;
+
+namespace {
+
+struct Raised {
+    QString command;
+    QString args;
+};
+
+// A screen like the lesson screen: a movie, and a browser over it.
+class LessonForm : public tv::TForm {
+public:
+    tavrin::TShockwaveFlash* shckwvflsh1 = nullptr;
+    tavrin::TWebBrowser* wb1 = nullptr;
+    QList<Raised> raised;
+
+    QString formClassName() const override { return QStringLiteral("TLessonForm"); }
+    QString formResource() const override { return QStringLiteral(":/none"); }
+
+    void FSCommand(tv::TObject*, const QString& command, const QString& args) { raised.append({command, args}); }
+
+    FlashPlayerObject* flash() const { return dynamic_cast<FlashPlayerObject*>(shckwvflsh1->oleObject()); }
+    WebBrowserObject* browser() const { return dynamic_cast<WebBrowserObject*>(wb1->oleObject()); }
+    QStringList commands() const
+    {
+        QStringList list;
+        for (const Raised& r : raised)
+            list << r.command;
+        return list;
+    }
+
+protected:
+    void publish(tv::Publisher& p) override
+    {
+        p.field(QStringLiteral("shckwvflsh1"), shckwvflsh1);
+        p.field(QStringLiteral("wb1"), wb1);
+        p.method(QStringLiteral("FSCommand"), this, &LessonForm::FSCommand);
+    }
+};
+
+const QByteArray kLessonForm = R"(object frm: TLessonForm
+  Left = 0
+  Top = 0
+  BorderStyle = bsNone
+  ClientHeight = 768
+  ClientWidth = 1024
+  object shckwvflsh1: TShockwaveFlash
+    Left = 0
+    Top = 0
+    Width = 192
+    Height = 192
+    OnFSCommand = FSCommand
+    ControlData = 'Movie=;WMode=Window;Quality=High;Scale=ShowAll'
+  end
+  object wb1: TWebBrowser
+    Left = 169
+    Top = 149
+    Width = 537
+    Height = 458
+    ControlData = 'Location='
+  end
+end
+)";
+
+std::unique_ptr<LessonForm> makeForm()
+{
+    auto form = std::make_unique<LessonForm>();
+    form->construct(kLessonForm);
+    form->shckwvflsh1->setHeight(768);
+    form->shckwvflsh1->setWidth(1024);
+    return form;
+}
+
+// The content tree of these tests, beside the test executable (the content root).
+QString contentDir()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/webcontrols");
+}
+
+// The path as the program hands it over: root, then "\" separators.
+QString controlPath(const QString& relative)
+{
+    QString windows = QStringLiteral("webcontrols/") + relative;
+    windows.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    return QCoreApplication::applicationDirPath() + QLatin1Char('/') + windows;
+}
+
+QString writeFile(const QString& relative, const QByteArray& bytes)
+{
+    const QString path = contentDir() + QLatin1Char('/') + relative;
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+    return controlPath(relative);
+}
+
+QString writeMovie(const QString& relative, const swf::Movie& movie)
+{
+    const std::vector<uint8_t> bytes = swf::write(movie);
+    return writeFile(relative, QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())));
+}
+
+swf::Movie movieRaising(std::vector<swf::FrameCommand> commands, swf::Rgb background = {255, 255, 255})
+{
+    swf::Movie m;
+    m.background = background;
+    for (const auto& c : commands)
+        m.frames = std::max(m.frames, c.frame);
+    m.frameCommands = std::move(commands);
+    return m;
+}
+
+// runJavaScript's answer, waited for.
+QVariant evalJs(QWebEnginePage* page, const QString& code, int timeoutMs = 5000)
+{
+    auto state = std::make_shared<std::pair<bool, QVariant>>(false, QVariant());
+    page->runJavaScript(code, [state](const QVariant& v) {
+        state->first = true;
+        state->second = v;
+    });
+    QElapsedTimer t;
+    t.start();
+    while (!state->first && t.elapsed() < timeoutMs)
+        QTest::qWait(5);
+    return state->second;
+}
+
+bool near(QColor c, QColor want)
+{
+    return qAbs(c.red() - want.red()) < 30 && qAbs(c.green() - want.green()) < 30 && qAbs(c.blue() - want.blue()) < 30;
+}
+
+qint64 median(QList<qint64> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.isEmpty() ? 0 : v[v.size() / 2];
+}
+
+const swf::Rgb kRed{220, 20, 20};
+
+}  // namespace
+
+class TestWebControls : public QObject {
+    Q_OBJECT
+    testing_support::ErrorRecorder errors;
+    std::unique_ptr<LessonForm> form;  // shared by the tests that don't need a fresh one
+    QString startMovie;                // raises "start" on its first frame
+    qint64 firstMovieMs = 0;           // the first control of the process: creation to first frame
+
+    // Puts the movie and waits for the command it raises on its first frame.
+    qint64 putAndWait(LessonForm& f, const QString& path, const QString& command)
+    {
+        f.raised.clear();
+        QElapsedTimer t;
+        t.start();
+        f.shckwvflsh1->setMovie(path);
+        const qint64 putMs = t.elapsed();
+        if (putMs > 50)
+            qWarning("the put itself took %lld ms", putMs);
+        while (!f.commands().contains(command) && t.elapsed() < 15000)
+            QTest::qWait(1);
+        return f.commands().contains(command) ? t.elapsed() : -1;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QDir(contentDir()).removeRecursively();
+        startMovie = writeMovie(QStringLiteral("image/flash/start.swf"), movieRaising({{1, "start", "s"}}));
+        errors.install();
+        // As the menu screen does at start-up: the put right after creation.
+        QElapsedTimer t;
+        t.start();
+        form = makeForm();
+        form->shckwvflsh1->setMovie(startMovie);
+        form->show();
+        QTRY_VERIFY_WITH_TIMEOUT(form->commands().contains("start"), 15000);
+        firstMovieMs = t.elapsed();
+        QTRY_VERIFY_WITH_TIMEOUT(form->flash()->isWarm(), 15000);
+    }
+
+    void init() { errors.clear(); }
+
+    void cleanup() { QVERIFY2(errors.messages.isEmpty(), qPrintable(errors.messages.join('\n'))); }
+
+    void cleanupTestCase() { form.reset(); }
+
+    void viewsFillTheirControls()
+    {
+        QCOMPARE(form->flash()->view()->geometry(), QRect(0, 0, 1024, 768));
+        QCOMPARE(form->browser()->view()->geometry(), QRect(0, 0, 537, 458));
+    }
+
+    // Commands reach the handler with command and args intact, in the order
+    // the movie raised them; those Ruffle might keep for itself included.
+    void commandsArriveIntactAndInOrder()
+    {
+        const QString unicode = QString::fromUtf8("Über 課程 \"q\" 'a' <b>&amp; \\ %20");
+        const QString path = writeMovie(QStringLiteral("image/flash/commands.swf"),
+                                        movieRaising({{1, "first", "a b"},
+                                                      {1, "second", "x=1&y=2"},
+                                                      {2, "unicode", unicode.toStdString()},
+                                                      {2, "empty", ""},
+                                                      {3, "quit", ""},
+                                                      {3, "fullscreen", "true"},
+                                                      {3, "showmenu", "false"},
+                                                      {3, "allowscale", "false"},
+                                                      {3, "trapallkeys", "true"},
+                                                      {3, "exec", "app.exe"},
+                                                      {4, "last", "end"}}));
+        QVERIFY(putAndWait(*form, path, QStringLiteral("last")) > 0);
+        QCOMPARE(form->commands(), QStringList({"first", "second", "unicode", "empty", "quit", "fullscreen",
+                                                "showmenu", "allowscale", "trapallkeys", "exec", "last"}));
+        QCOMPARE(form->raised[0].args, QStringLiteral("a b"));
+        QCOMPARE(form->raised[1].args, QStringLiteral("x=1&y=2"));
+        QCOMPARE(form->raised[2].args, unicode);
+        QCOMPARE(form->raised[3].args, QString());
+        QVERIFY(!form->flash()->view()->isFullScreen());
+    }
+
+    // The first click on the movie reaches it, synthesised on the view's
+    // input widget or real from the X server.
+    void buttonClickRaisesItsCommand_data()
+    {
+        QTest::addColumn<bool>("realInput");
+        QTest::newRow("widget event") << false;
+        QTest::newRow("x server") << true;
+    }
+
+    void buttonClickRaisesItsCommand()
+    {
+        QFETCH(bool, realInput);
+        const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+        if (realInput && (xdotool.isEmpty() || QGuiApplication::platformName() != QLatin1String("xcb")))
+            QSKIP("needs xdotool on an X server");
+        swf::Movie m = movieRaising({{1, "ready", ""}}, {200, 200, 200});
+        m.buttons.push_back({800, 40, 160, 80, {20, 120, 20}, "Go", "clicked", "button 1"});
+        QVERIFY(putAndWait(*form, writeMovie(QStringLiteral("image/flash/button.swf"), m), QStringLiteral("ready")) > 0);
+        QWidget* input = form->flash()->view()->focusProxy();
+        QVERIFY(input);
+        const QPoint at(880, 80);
+        if (realInput) {
+            const QPoint global = input->mapToGlobal(at);
+            QCOMPARE(QProcess::execute(xdotool, {"mousemove", QString::number(global.x()), QString::number(global.y()),
+                                                 "click", "1"}),
+                     0);
+        } else {
+            QTest::mouseMove(input, at);
+            QTest::mouseClick(input, Qt::LeftButton, {}, at);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(form->commands().contains("clicked"), 5000);
+        QCOMPARE(form->raised.last().args, QStringLiteral("button 1"));
+        QCOMPARE(form->commands().count("clicked"), 1);
+    }
+
+    // A put of the path already set plays the movie again from its start.
+    void samePathAgainRestarts()
+    {
+        const QString path = writeMovie(QStringLiteral("image/flash/count.swf"),
+                                        movieRaising({{1, "one", ""}, {3, "three", ""}}));
+        QVERIFY(putAndWait(*form, path, QStringLiteral("three")) > 0);
+        QVERIFY(putAndWait(*form, path, QStringLiteral("three")) > 0);
+        QCOMPARE(form->commands(), QStringList({"one", "three"}));
+    }
+
+    // Once a movie is replaced, nothing more of it reaches the handler, not
+    // even what it raised while the put was on its way to the page.
+    void replacedMovieRaisesNoMore()
+    {
+        std::vector<swf::FrameCommand> busy;
+        for (int frame = 1; frame <= 2; ++frame)
+            for (int i = 0; i < 20; ++i)
+                busy.push_back({frame, "old", std::to_string(i)});
+        swf::Movie looping = movieRaising(busy);
+        looping.stopAtEnd = false;
+        looping.fps = 60;
+        QVERIFY(putAndWait(*form, writeMovie(QStringLiteral("image/flash/loop.swf"), looping), QStringLiteral("old"))
+                > 0);
+        QTRY_VERIFY(form->raised.size() > 100);
+        // A busy user-interface thread: the movie's commands pile up unread.
+        QThread::msleep(150);
+        QVERIFY(putAndWait(*form, startMovie, QStringLiteral("start")) > 0);
+        QTest::qWait(200);
+        QCOMPARE(form->commands(), QStringList({"start"}));
+    }
+
+    // Names with spaces, "#", "%", "?", non-ASCII letters and paths over 260
+    // bytes load like any other.
+    void awkwardPathsLoad_data()
+    {
+        QTest::addColumn<QString>("relative");
+        QTest::newRow("space") << "image/my flash/zym 1.swf";
+        QTest::newRow("hash") << "image/flash#1/zym#.swf";
+        QTest::newRow("percent") << "image/100%41/zym%.swf";
+        QTest::newRow("question") << "image/what?/zym?.swf";
+        QTest::newRow("non-ascii") << QString::fromUtf8("image/課程/Übung é.swf");
+        QTest::newRow("over 260 bytes") << "image/" + QString(100, 'a') + "/" + QString(100, 'b') + "/"
+                                               + QString(80, 'c') + ".swf";
+    }
+
+    void awkwardPathsLoad()
+    {
+        QFETCH(QString, relative);
+        const QString path = writeMovie(relative, movieRaising({{1, "loaded", relative.toStdString()}}));
+        QVERIFY(putAndWait(*form, path, QStringLiteral("loaded")) > 0);
+        QCOMPARE(form->raised.last().args, relative);
+    }
+
+    // Ruffle shows its own error in the control; the program sees nothing,
+    // and the next movie plays.
+    void brokenMoviesRaiseNothing_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("missing") << controlPath(QStringLiteral("image/flash/none.swf"));
+        QTest::newRow("garbage") << writeFile(QStringLiteral("image/flash/garbage.swf"), QByteArray(5000, 'x'));
+        QTest::newRow("truncated") << writeFile(QStringLiteral("image/flash/short.swf"), QByteArray("FWS\x0a", 4));
+        QTest::newRow("outside the root") << QStringLiteral("/etc/passwd");
+        QTest::newRow("a folder") << controlPath(QStringLiteral("image/flash"));
+    }
+
+    void brokenMoviesRaiseNothing()
+    {
+        QFETCH(QString, path);
+        form->raised.clear();
+        form->shckwvflsh1->setMovie(path);
+        const QString probe = QStringLiteral(
+            "(() => { const p = document.querySelector('ruffle-player');"
+            " return p && p.shadowRoot.querySelector('#panic') ? 'error shown' : 'none'; })()");
+        QTRY_COMPARE_WITH_TIMEOUT(evalJs(form->flash()->page(), probe).toString(), QStringLiteral("error shown"), 10000);
+        QVERIFY(form->raised.isEmpty());
+        QVERIFY(putAndWait(*form, startMovie, QStringLiteral("start")) > 0);
+    }
+
+    void unknownDispatchIdsThrow()
+    {
+        QVERIFY_THROWS_EXCEPTION(tv::EOleException, form->flash()->putProperty(7, QStringLiteral("x")));
+        QVERIFY_THROWS_EXCEPTION(tv::EOleException, form->flash()->invoke(tavrin::dispid::Navigate, {}));
+        QVERIFY_THROWS_EXCEPTION(tv::EOleException, form->browser()->putProperty(tavrin::dispid::Movie, {}));
+        QVERIFY_THROWS_EXCEPTION(tv::EOleException, form->browser()->invoke(7, {QStringLiteral("/x")}));
+    }
+
+    // Only the content root and Ruffle are served, whatever the request is
+    // made of; the host page's own fetch gets the refusal.
+    void hostPageCannotStepOut()
+    {
+        QDir().mkpath(contentDir() + "/image/links");
+        QFile::remove(contentDir() + "/image/links/etc");
+        QVERIFY(QFile::link(QStringLiteral("/etc"), contentDir() + "/image/links/etc"));
+        const QString root = QUrl::toPercentEncoding(contentDir(), "/");
+        const QStringList requests = {
+            "tavrin://player/file" + root + "/image/flash/start.swf",  // served
+            "tavrin://player/file" + root + "/../../../../../../../../etc/passwd",
+            "tavrin://player/file" + root + "/%2e%2e/%2e%2e/%2e%2e/%2e%2e/%2e%2e/%2e%2e/etc/passwd",
+            "tavrin://player/file" + root + "/image%2F..%2F..%2F..%2F..%2F..%2F..%2F..%2Fetc%2Fpasswd",
+            "tavrin://player/file/etc/passwd",
+            "tavrin://player/file" + root + "/image/links/etc/passwd",
+            "tavrin://player/ruffle/../../../../etc/passwd",
+            "tavrin://player/ruffle/..%2F..%2F..%2F..%2Fetc%2Fpasswd",
+            "tavrin://player/host.html/../../etc/passwd",
+            "tavrin://other/etc/passwd",
+        };
+        QString list;
+        for (const QString& r : requests)
+            list += "'" + r + "',";
+        evalJs(form->flash()->page(),
+               "window.probe = null; Promise.all([" + list
+                   + "].map(u => fetch(u).then(r => r.arrayBuffer()).then(b => 'ok ' + b.byteLength, () => 'refused')))"
+                     ".then(a => { window.probe = a.join('|'); }); 0");
+        QTRY_VERIFY_WITH_TIMEOUT(!evalJs(form->flash()->page(), "window.probe").isNull(), 5000);
+        const QStringList answers = evalJs(form->flash()->page(), "window.probe").toString().split('|');
+        QCOMPARE(answers.size(), requests.size());
+        QVERIFY2(answers[0].startsWith("ok ") && answers[0] != "ok 0", qPrintable(answers[0]));
+        for (int i = 1; i < answers.size(); ++i)
+            QVERIFY2(answers[i] == "refused", qPrintable(requests[i] + " -> " + answers[i]));
+    }
+
+    // A killed render process: each control loads its page again, and the
+    // movie control its movie.
+    void killedRenderProcessRecovers()
+    {
+        QVERIFY(putAndWait(*form, startMovie, QStringLiteral("start")) > 0);
+        writeFile("image/web/kept.html", "<html><head><title>Kept</title></head></html>");
+        QWebEnginePage* page = form->browser()->page();
+        form->wb1->Navigate(controlPath("image/web/kept.html"));
+        QTRY_COMPARE_WITH_TIMEOUT(page->title(), QStringLiteral("Kept"), 10000);
+
+        const qint64 flashPid = form->flash()->page()->renderProcessPid();
+        QVERIFY(flashPid > 0);
+        form->raised.clear();
+        QSignalSpy recovering(form->flash(), &FlashPlayerObject::recovering);
+        QVERIFY(::kill(pid_t(flashPid), SIGKILL) == 0);
+        QTRY_VERIFY_WITH_TIMEOUT(recovering.count() == 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(form->commands().contains("start"), 15000);
+        QVERIFY(form->flash()->page()->renderProcessPid() != flashPid);
+        // And it goes on taking movies.
+        QVERIFY(putAndWait(*form, startMovie, QStringLiteral("start")) > 0);
+
+        const qint64 browserPid = page->renderProcessPid();
+        QVERIFY(browserPid > 0);
+        QSignalSpy ended(page, &QWebEnginePage::renderProcessTerminated);
+        if (browserPid != form->flash()->page()->renderProcessPid())
+            QVERIFY(::kill(pid_t(browserPid), SIGKILL) == 0);
+        QTRY_VERIFY_WITH_TIMEOUT(ended.count() == 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(page->renderProcessPid() > 0 && page->renderProcessPid() != browserPid, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(page->title(), QStringLiteral("Kept"), 10000);
+    }
+
+    // Navigations replace the page at once, also while the screen is hidden.
+    void browserShowsPages()
+    {
+        writeFile("image/web/unit1/index1.html", "<html><head><title>Page One</title></head><body>1</body></html>");
+        writeFile(QString::fromUtf8("image/web/unit 2#/é index%1.html"),
+                  "<html><head><title>Page Two</title></head><body>2</body></html>");
+        QWebEnginePage* page = form->browser()->page();
+
+        form->wb1->Navigate(controlPath("image/web/unit1/index1.html"));
+        QTRY_COMPARE_WITH_TIMEOUT(page->title(), QStringLiteral("Page One"), 10000);
+        QCOMPARE(page->url(), QUrl::fromLocalFile(contentDir() + "/image/web/unit1/index1.html"));
+        // No bridge on a lesson page, and our scheme isn't there either.
+        QCOMPARE(evalJs(page, "typeof qt").toString(), QStringLiteral("undefined"));
+
+        form->hide();
+        form->wb1->Navigate(controlPath(QString::fromUtf8("image/web/unit 2#/é index%1.html")));
+        QTRY_COMPARE_WITH_TIMEOUT(page->title(), QStringLiteral("Page Two"), 10000);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QCOMPARE(page->title(), QStringLiteral("Page Two"));
+
+        // A missing page is the engine's own error page; nothing is raised.
+        QSignalSpy finished(page, &QWebEnginePage::loadFinished);
+        form->wb1->Navigate(controlPath("image/web/unit1/none.html"));
+        QTRY_VERIFY_WITH_TIMEOUT(finished.count() >= 1, 10000);
+        QCOMPARE(finished.last().at(0).toBool(), false);
+    }
+
+    void browserRefusesWhatIsNoPath_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("blank") << QStringLiteral("   ");
+        QTest::newRow("nul") << QStringLiteral("/a\0b.html");
+    }
+
+    void browserRefusesWhatIsNoPath()
+    {
+        QFETCH(QString, path);
+        const QUrl before = form->browser()->pageUrl();
+        QVERIFY_THROWS_EXCEPTION(tv::EOleException, form->wb1->Navigate(path));
+        QCOMPARE(form->browser()->pageUrl(), before);
+    }
+
+    // The lesson screen: the movie's colour around, the page inside.
+    void pageLiesOverTheMovie()
+    {
+        writeFile("image/web/blue.html", "<html><body style='background:#1428dc;margin:0'></body></html>");
+        QVERIFY(putAndWait(*form, writeMovie("image/flash/red.swf", movieRaising({{1, "red", ""}}, kRed)),
+                           QStringLiteral("red"))
+                > 0);
+        form->wb1->Navigate(controlPath("image/web/blue.html"));
+        const QColor red(kRed.r, kRed.g, kRed.b), blue(0x14, 0x28, 0xdc);
+        const QList<QPoint> outside = {{40, 40}, {1000, 740}, {150, 400}, {720, 400}};
+        const QList<QPoint> inside = {{175, 155}, {437, 378}, {700, 600}};
+        auto shows = [&] {
+            const QImage shot = form->grab().toImage();
+            for (const QPoint& p : outside)
+                if (!near(shot.pixelColor(p), red))
+                    return false;
+            for (const QPoint& p : inside)
+                if (!near(shot.pixelColor(p), blue))
+                    return false;
+            return true;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(shows(), 10000);
+    }
+
+    // A put and a navigation while the screen is hidden, before it was ever
+    // shown: the movie and the page are there when the screen is shown.
+    void hiddenScreenShowsMovieAndPageWhenShown()
+    {
+        writeFile("image/web/hidden.html", "<html><head><title>Hidden</title></head></html>");
+        auto hidden = makeForm();
+        hidden->shckwvflsh1->setMovie(startMovie);
+        hidden->wb1->Navigate(controlPath("image/web/hidden.html"));
+        QTRY_VERIFY_WITH_TIMEOUT(hidden->flash()->isReady(), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(hidden->browser()->page()->title(), QStringLiteral("Hidden"), 10000);
+        QVERIFY(!hidden->isVisible());
+        hidden->show();
+        QTRY_VERIFY_WITH_TIMEOUT(hidden->commands().contains("start"), 15000);
+        QCOMPARE(hidden->commands().count("start"), 1);
+    }
+
+    // Cold: a new control, the put at once. Warm: puts into a player that is
+    // up, on a shown screen and, as a lesson opens, on a hidden one shown
+    // right after the put.
+    void loadTimes()
+    {
+        QElapsedTimer cold;
+        cold.start();
+        auto fresh = makeForm();
+        fresh->show();
+        const qint64 coldMs = putAndWait(*fresh, startMovie, QStringLiteral("start"));
+        QVERIFY(coldMs > 0);
+        const qint64 coldTotal = cold.elapsed();
+        QList<qint64> warm, opening;
+        for (int i = 0; i < 10; ++i) {
+            const qint64 ms = putAndWait(*fresh, startMovie, QStringLiteral("start"));
+            QVERIFY(ms > 0);
+            warm << ms;
+        }
+        for (int i = 0; i < 10; ++i) {
+            fresh->hide();
+            QTest::qWait(50);
+            fresh->raised.clear();
+            QElapsedTimer t;
+            t.start();
+            fresh->shckwvflsh1->setMovie(startMovie);
+            fresh->show();
+            QTRY_VERIFY_WITH_TIMEOUT(fresh->commands().contains("start"), 15000);
+            opening << t.elapsed();
+        }
+        qInfo("first control of the process: %lld ms from its creation to the first frame", firstMovieMs);
+        qInfo("cold: %lld ms from the put (%lld ms with the control's creation)", coldMs, coldTotal);
+        qInfo("warm: median %lld ms (%lld to %lld); hidden, then shown: median %lld ms (%lld to %lld)", median(warm),
+              *std::min_element(warm.begin(), warm.end()), *std::max_element(warm.begin(), warm.end()),
+              median(opening), *std::min_element(opening.begin(), opening.end()),
+              *std::max_element(opening.begin(), opening.end()));
+    }
+};
+
+int main(int argc, char** argv)
+{
+    tavrin::web::installWebControls();
+    tavrin::web::setRuffleDirectory(QStringLiteral(TAVRIN_RUFFLE_DIR));
+    tv::registerPlatformClasses();
+    tavrin::registerControlClasses();
+    tv::TApplication app("test_webcontrols");
+    app.Initialize();
+    int rc = 0;
+    {
+        TestWebControls t;
+        rc = QTest::qExec(&t, argc, argv);
+    }
+    return rc;
+}
+
+#include "test_webcontrols.moc"
