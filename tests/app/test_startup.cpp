@@ -8,7 +8,7 @@
 #include "screens/untShowFlash.h"
 #include "screens/untZym.h"
 #include "support/fakecontrols.h"
-#include "support/fakemedia.h"
+#include "support/mockmedia.h"
 
 #include <QApplication>
 #include <QProcess>
@@ -98,9 +98,9 @@ int runScenario(const QString& scenario)
     testing_support::registerFakeControls();
     if (scenario == "flash-missing")
         tv::ControlRegistry::instance().unregisterClass(clsid::ShockwaveFlash);
-    static testing_support::StubMediaSystem media;
+    static tv::test::MockMediaSystem media;
     if (scenario == "no-video")
-        media.failWith = QStringLiteral("The specified file was not found.");
+        media.failNextOpen(QStringLiteral("The specified file was not found."));
     tv::media::System::setInstance(&media);
     static ShowWatcher watcher;
     tv::registerEngine({"probe",

@@ -7,7 +7,7 @@
 #include "screens/untShowFlash.h"
 #include "screens/untZym.h"
 #include "support/fakecontrols.h"
-#include "support/fakemedia.h"
+#include "support/mockmedia.h"
 #include "support/recorder.h"
 
 #include <QGuiApplication>
@@ -19,7 +19,7 @@ using testing_support::fake;
 
 class TestDisplay : public QObject {
     Q_OBJECT
-    testing_support::StubMediaSystem media;
+    tv::test::MockMediaSystem media;
     testing_support::ErrorRecorder errors;
 
     // What the table of display sizes says a shown screen covers.

@@ -8,7 +8,7 @@
 #include "screens/untShowFlash.h"
 #include "screens/untZym.h"
 #include "support/fakecontrols.h"
-#include "support/fakemedia.h"
+#include "support/mockmedia.h"
 #include "support/recorder.h"
 
 #include <QCoreApplication>
@@ -30,12 +30,13 @@ QString root()
 // The three screens as start-up creates them, with the spies tests need.
 struct Screens {
     testing_support::ErrorRecorder errors;
-    testing_support::StubMediaSystem media;
+    tv::test::MockMediaSystem media;
     QSignalSpy terminate{tv::Application, &tv::TApplication::terminateRequested};
 
     explicit Screens(const QString& mediaError = {})
     {
-        media.failWith = mediaError;
+        if (!mediaError.isEmpty())
+            media.failNextOpen(mediaError);
         tv::media::System::setInstance(&media);
         errors.install();
         tv::Application->CreateForm(ptdh);
@@ -85,7 +86,7 @@ private slots:
         QCOMPARE(sizes(ptdh), QStringLiteral("1024x768"));
         QCOMPARE(ptdh->Constraints().MaxHeight(), 768);
         QCOMPARE(ptdh->Constraints().MaxWidth(), 1024);
-        QCOMPARE(s.media.log, QStringList({"open " + root() + "image\\flash\\ptdh.wmv"}));
+        QCOMPARE(s.media.calls, QStringList({"open " + root() + "image\\flash\\ptdh.wmv"}));
         QVERIFY(!ptdh->tmr1->running());
         QCOMPARE(ptdh->tmr1->Interval(), 12000);
         QCOMPARE(ptdh->Color(), QColor(Qt::black));
@@ -98,7 +99,7 @@ private slots:
     {
         Screens s;
         ptdh->Show();
-        QCOMPARE(s.media.log.mid(1), QStringList({"play"}));
+        QCOMPARE(s.media.calls.mid(1), QStringList({"play"}));
         QVERIFY(ptdh->tmr1->running());
         QVERIFY(ptdh->isVisible());
     }
@@ -123,7 +124,7 @@ private slots:
         QVERIFY(!ptdh->isVisible());
         QVERIFY(intro);  // the release waits for the loop
         QTRY_VERIFY(!intro);
-        QCOMPARE(s.media.log.last(), QStringLiteral("close"));
+        QCOMPARE(s.media.calls.last(), QStringLiteral("close"));
         QCOMPARE(tv::Application->MainForm(), nullptr);
         QCOMPARE(tv::Application->forms().size(), 2);
     }
@@ -137,7 +138,7 @@ private slots:
         ptdh->tmr1->Tick();
         QTRY_VERIFY(!intro);
         QVERIFY(zym->isVisible());
-        QCOMPARE(s.media.log.count("close"), 1);
+        QCOMPARE(s.media.calls.count("close"), 1);
         QVERIFY(s.errors.messages.isEmpty());
     }
 
