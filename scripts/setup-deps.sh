@@ -14,6 +14,7 @@ packages=(
   libqt6webenginecore6-bin libqt6svg6 qt6-qpa-plugins
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
   gstreamer1.0-plugins-ugly gstreamer1.0-libav gstreamer1.0-tools
+  gstreamer1.0-x  # textoverlay for the demo video's caption
   fonts-dejavu-core
   # tests: a real X server, input and screenshots
   xvfb xauth xdotool x11-utils imagemagick
