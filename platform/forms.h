@@ -122,7 +122,6 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    friend class FormLoader;
     void applyShowGeometry();
     void setColor(const QColor& color);
 

@@ -3,6 +3,7 @@
 #include "platform/application.h"
 #include "platform/extctrls.h"
 #include "platform/mplayer.h"
+#include "tools/democourse/video.h"
 #include "support/mockmedia.h"
 
 #include <QElapsedTimer>
@@ -25,64 +26,10 @@ Q_DECLARE_METATYPE(tv::StoredValue)
 
 namespace {
 
-// The libav video encoders start their stamps 1000 hours on (their segment
-// starts there); asfmux writes the stamps as they are, which would put every
-// picture after the sound. This takes the encoder's output back to running time.
-GstPadProbeReturn toRunningTime(GstPad*, GstPadProbeInfo* info, gpointer data)
+// Writes a fixture; empty on success, else the error.
+QString render(const QString& launch, const QString& path)
 {
-    auto* segment = static_cast<GstSegment*>(data);
-    if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_BUFFER) {
-        GstBuffer* buffer = gst_buffer_make_writable(GST_PAD_PROBE_INFO_BUFFER(info));
-        GST_BUFFER_PTS(buffer) = gst_segment_to_running_time(segment, GST_FORMAT_TIME, GST_BUFFER_PTS(buffer));
-        GST_BUFFER_DTS(buffer) = gst_segment_to_running_time(segment, GST_FORMAT_TIME, GST_BUFFER_DTS(buffer));
-        GST_PAD_PROBE_INFO_DATA(info) = buffer;
-    } else if (GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info); GST_EVENT_TYPE(event) == GST_EVENT_SEGMENT) {
-        gst_event_copy_segment(event, segment);
-        GstSegment zero;
-        gst_segment_init(&zero, GST_FORMAT_TIME);
-        gst_event_unref(event);
-        GST_PAD_PROBE_INFO_DATA(info) = gst_event_new_segment(&zero);
-    }
-    return GST_PAD_PROBE_OK;
-}
-
-// Runs a gst-launch description to its end; empty on success, else the error.
-QString render(const QString& launch)
-{
-    GError* error = nullptr;
-    GstElement* pipeline = gst_parse_launch(launch.toUtf8().constData(), &error);
-    if (!pipeline || error) {
-        const QString text = error ? QString::fromUtf8(error->message) : QStringLiteral("no pipeline");
-        g_clear_error(&error);
-        if (pipeline)
-            gst_object_unref(pipeline);
-        return text;
-    }
-    GstSegment segment;
-    gst_segment_init(&segment, GST_FORMAT_TIME);
-    if (GstElement* venc = gst_bin_get_by_name(GST_BIN(pipeline), "venc")) {
-        GstPad* pad = gst_element_get_static_pad(venc, "src");
-        gst_pad_add_probe(pad, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
-                          toRunningTime, &segment, nullptr);
-        gst_object_unref(pad);
-        gst_object_unref(venc);
-    }
-    gst_element_set_state(pipeline, GST_STATE_PLAYING);
-    GstBus* bus = gst_element_get_bus(pipeline);
-    GstMessage* msg = gst_bus_timed_pop_filtered(bus, 30 * GST_SECOND,
-                                                 GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
-    QString result = msg ? QString() : QStringLiteral("timed out");
-    if (msg && GST_MESSAGE_TYPE(msg) == GST_MESSAGE_ERROR) {
-        gst_message_parse_error(msg, &error, nullptr);
-        result = QString::fromUtf8(error->message);
-        g_clear_error(&error);
-    }
-    if (msg)
-        gst_message_unref(msg);
-    gst_object_unref(bus);
-    gst_element_set_state(pipeline, GST_STATE_NULL);
-    gst_object_unref(pipeline);
-    return result;
+    return QString::fromStdString(tavrin::democourse::runEncoder(launch.toStdString(), path.toStdString()));
 }
 
 // Hands out components by name, as the form loader does.
@@ -187,13 +134,14 @@ void TestMediaPlayer::initTestCase()
     const QString audio = QStringLiteral(
         "audiotestsrc num-buffers=300 samplesperbuffer=441 ! audio/x-raw,rate=44100,channels=2 "
         "! audioconvert ! avenc_wmav2 ! mux. ");
-    QCOMPARE(render(QStringLiteral("asfmux name=mux ! filesink location=\"%1\" "
+    QCOMPARE(render(QStringLiteral("asfmux name=mux ! filesink name=out "
                                    "videotestsrc pattern=red num-buffers=75 "
                                    "! video/x-raw,width=320,height=240,framerate=25/1 ! videoconvert "
-                                   "! avenc_wmv2 name=venc ! mux. %2")
-                        .arg(dir_.filePath("av.wmv"), audio)),
+                                   "! avenc_wmv2 name=venc ! mux. %1")
+                        .arg(audio),
+                    dir_.filePath("av.wmv")),
              QString());
-    QCOMPARE(render(QStringLiteral("asfmux name=mux ! filesink location=\"%1\" %2").arg(dir_.filePath("sound.wmv"), audio)),
+    QCOMPARE(render(QStringLiteral("asfmux name=mux ! filesink name=out %1").arg(audio), dir_.filePath("sound.wmv")),
              QString());
 
     QFile av(dir_.filePath("av.wmv"));

@@ -78,13 +78,16 @@ std::string runToEos(GstElement* pipeline) {
 
 std::string writeIntroVideo(const std::filesystem::path& path, int seconds, bool withPicture) {
   if (seconds < 1) return "the video needs at least one second";
-  gst_init(nullptr, nullptr);
   std::error_code ec;
   std::filesystem::create_directories(path.parent_path(), ec);
   if (ec) return "cannot create " + path.parent_path().string() + ": " + ec.message();
+  return runEncoder(pipelineText(seconds, withPicture), path);
+}
 
+std::string runEncoder(const std::string& launch, const std::filesystem::path& path) {
+  gst_init(nullptr, nullptr);
   GError* gerror = nullptr;
-  GstElement* pipeline = gst_parse_launch(pipelineText(seconds, withPicture).c_str(), &gerror);
+  GstElement* pipeline = gst_parse_launch(launch.c_str(), &gerror);
   if (gerror) {
     std::string error = std::string("cannot build the encoder (are gstreamer1.0-plugins-bad and "
                                     "gstreamer1.0-libav installed?): ") +
@@ -93,9 +96,10 @@ std::string writeIntroVideo(const std::filesystem::path& path, int seconds, bool
     if (pipeline) gst_object_unref(pipeline);
     return error;
   }
-  GstElement* sink = gst_bin_get_by_name(GST_BIN(pipeline), "out");
-  g_object_set(sink, "location", path.c_str(), nullptr);
-  gst_object_unref(sink);
+  if (GstElement* sink = gst_bin_get_by_name(GST_BIN(pipeline), "out")) {
+    g_object_set(sink, "location", path.c_str(), nullptr);
+    gst_object_unref(sink);
+  }
   GstSegment segment;
   gst_segment_init(&segment, GST_FORMAT_TIME);
   if (GstElement* encoder = gst_bin_get_by_name(GST_BIN(pipeline), "venc")) {
