@@ -63,6 +63,10 @@ void beforeApplication()
     // Chromium's sandbox can't run as root; users are not root.
     if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // Chromium logs every failed GPU probe of a software-rendered display;
+    // a user's terminal is no place for that.
+    if (!qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--log-level=3");
 }
 
 void stopEngine()
