@@ -275,10 +275,10 @@ private slots:
         QCOMPARE(p.oleObject()->widget()->parentWidget(), &p);
     }
 
-    void closeRequestOnTheMainFormTerminates()
+    void closingTheLastVisibleScreenTerminates()
     {
         QVERIFY(!Application->Terminated());
-        // Not the main form and the last one visible: ends the program too.
+        // No main form here; the last visible screen closing ends the program.
         TestForm f;
         f.construct(kForm);
         f.show();
