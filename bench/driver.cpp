@@ -243,7 +243,7 @@ struct Round {
 struct Switches {
     Round cold, warm;  // switches 1-13 and 14-26
     std::vector<double> later;
-    std::vector<double> backCmd, backExpose, backPaint;
+    std::vector<double> backCmd, backExpose, backPaint, backScreen;
     int failed = 0;
 };
 
@@ -269,6 +269,7 @@ Switches switchesOf(const Child& c)
         s.backCmd.push_back(f.value("back", -1));
         s.backExpose.push_back(f.value("back-expose", -1));
         s.backPaint.push_back(f.value("back-view", -1));
+        s.backScreen.push_back(f.value("back-screen", -1));
     }
     return s;
 }
@@ -337,6 +338,7 @@ void profileRows(const Child& c, Table& t)
         {"frame0", "page's first animation frame after the element"},
         {"loaded", "movie loaded (loadeddata)"},
         {"movie", "movie's first frame (marker back in the player)"},
+        {"on-screen", "lesson movie on the screen (pixel read back)"},
         {"page", "lesson page's loadFinished"},
     };
     for (const auto& [key, label] : steps)
@@ -373,14 +375,30 @@ void isolationRows(int count, Table& t)
             if (before.contains(r) && after.contains(r) && repeated > 0)
                 parts << QStringLiteral("%1 %2").arg(r, QString::number((after[r] - before[r]) * 100 / repeated, 'f', 1));
         }
-        // "jsheap after lesson <heap> <players> <removed players alive>"
-        QString retained;
-        for (const QStringList& j : c.lines)
-            if (j.value(0) == QLatin1String("jsheap") && j.value(1) == QLatin1String("after") && j.value(2) == QLatin1String("lesson"))
-                retained = j.value(5);
+        // "jsheap <label> lesson <heap> <players> <removed players alive> <wasm bytes>"
+        const auto lessonHeap = [&c](const char* label) {
+            for (const QStringList& j : c.lines)
+                if (j.value(0) == QLatin1String("jsheap") && j.value(1) == QLatin1String(label)
+                    && j.value(2) == QLatin1String("lesson"))
+                    return j;
+            return QStringList();
+        };
+        const QString retained = lessonHeap("after").value(5);
         t.add(QString::fromLatin1(label), c.ok ? parts.join(QStringLiteral(", ")) : QStringLiteral("failed"),
               retained.isEmpty() || retained == QLatin1String("-1") ? QString()
                                                                     : QStringLiteral("removed players alive: %1").arg(retained));
+        const QStringList* mallocBefore = c.find(QStringLiteral("malloc"), QStringLiteral("before"));
+        const QStringList* mallocAfter = c.find(QStringLiteral("malloc"), QStringLiteral("after"));
+        const QStringList* trimmed = c.find(QStringLiteral("trimmed"));
+        if (c.ok && mallocBefore && mallocAfter && trimmed && repeated > 0) {
+            const auto grown = [&](const char* key) {
+                return num((pairs(*mallocAfter, 2).value(key) - pairs(*mallocBefore, 2).value(key)) / 1024 * 100 / repeated, 1);
+            };
+            t.add(QStringLiteral("  player's heap: in use / held free"), grown("used") + QStringLiteral(" / ") + grown("free"),
+                  QStringLiteral("after malloc_trim: player %1 MiB").arg(num(trimmed->value(2).toDouble() / 1024)));
+            const double wasm = (lessonHeap("after").value(6).toDouble() - lessonHeap("before").value(6).toDouble()) / 1048576;
+            t.add(QStringLiteral("  lesson page's Ruffle wasm memory"), num(wasm * 100 / repeated, 1));
+        }
         pause();
     }
 }
@@ -490,7 +508,7 @@ int runDriver(int argc, char** argv)
     const double growthRss = (memEnd.rss - mem13.rss) / mem13.rss * 100;
 
     const Summary sMenu = summarize(starts.menu), sWarm = summarize(sw.warm.both);
-    const Summary sExpose = summarize(sw.backExpose), sPaint = summarize(sw.backPaint);
+    const Summary sExpose = summarize(sw.backExpose), sScreen = summarize(sw.backScreen);
     const Summary peerMenuProcess = summarize(peer.menuProcess), peerLessonPage = summarize(peer.lessonPage);
 
     std::printf("\nTavrin bench: %u cores, %s, Qt %s, %s, %s\n", std::thread::hardware_concurrency(),
@@ -536,8 +554,9 @@ int runDriver(int argc, char** argv)
     t.add(QStringLiteral("\"back\" -> handler returned"), spread90(summarize(sw.backCmd)));
     t.add(QStringLiteral("\"back\" -> menu window exposed"), spread90(sExpose), QStringLiteral("median <= 16"),
           verdict(sExpose.count, sExpose.median <= 16));
-    t.add(QStringLiteral("\"back\" -> menu painted (its movie view)"), spread90(sPaint), QStringLiteral("median <= 16"),
-          verdict(sPaint.count, sPaint.median <= 16));
+    t.add(QStringLiteral("\"back\" -> menu's movie view painted"), spread90(summarize(sw.backPaint)));
+    t.add(QStringLiteral("\"back\" -> menu on the screen (pixel read back)"), spread90(sScreen), QStringLiteral("median <= 16"),
+          verdict(sScreen.count, sScreen.median <= 16));
 
     t.section(QStringLiteral("Memory (PSS / RSS; peak = highest 250 ms sample since the mark before)"));
     const auto memRow = [&t](const QString& label, const Memory& m) {

@@ -20,7 +20,8 @@ int64_t g_realMinusMonotonic = 0;  // ns
 
 // tavrinLoad is wrapped as host.js defines it; every new player element,
 // its load events and the animation frames after it are logged, and so are
-// the frames after the page is shown again. Removed players are counted.
+// the frames after the page is shown again. Removed players are counted,
+// and Ruffle's wasm memory is measured.
 const char kScript[] = R"((function () {
   "use strict";
   const id = @ID@;
@@ -36,6 +37,20 @@ const char kScript[] = R"((function () {
     get() { return load && ((generation, options) => { log("load"); return load(generation, options); }); },
     set(f) { load = f; },
   });
+  // Ruffle's linear memory, caught as its module is instantiated.
+  const memories = [];
+  for (const name of ["instantiate", "instantiateStreaming"]) {
+    const real = WebAssembly[name];
+    WebAssembly[name] = function (...args) {
+      return real.apply(this, args).then((result) => {
+        const instance = result.instance || result;
+        if (instance.exports && instance.exports.memory)
+          memories.push(instance.exports.memory);
+        return result;
+      });
+    };
+  }
+  window.tavrinBenchWasm = () => memories.reduce((sum, memory) => sum + memory.buffer.byteLength, 0);
   // Players taken out of the page, held weakly: the ones a collection
   // leaves are kept alive by something else.
   const removed = [];

@@ -12,15 +12,22 @@
 #include "screens/untPtdh.h"
 #include "screens/untShowFlash.h"
 #include "screens/untZym.h"
+#include "tools/democourse/layout.h"
+#include "tools/democourse/palette.h"
 
 #include <QApplication>
+#include <QImage>
+#include <QPixmap>
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
 
 #include <coroutine>
 #include <cstdio>
 #include <exception>
 #include <memory>
+
+#include <malloc.h>
 #include <unistd.h>
 
 namespace tavrin::bench {
@@ -170,6 +177,39 @@ QString memoryLine(const QString& label, const TreeMemory& now, const TreeMemory
         .arg(peak.rssKb);
 }
 
+// What the screen shows, not what the widgets were told: one pixel clear of
+// buttons and labels, read from the X server every millisecond until it has
+// the colour of the screen wanted (the demo course colours every screen
+// apart); stamped in Recorder::firstPaint as "pixel".
+class PixelWatch {
+public:
+    PixelWatch()
+    {
+        timer_.setInterval(1);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { look(); });
+    }
+    void start(democourse::Rgb wanted)
+    {
+        wanted_ = wanted;
+        timer_.start();
+    }
+    void stop() { timer_.stop(); }
+
+private:
+    void look()
+    {
+        const auto at = democourse::kBackgroundSample;
+        const QRgb p = QGuiApplication::primaryScreen()->grabWindow(0, at.x, at.y, 1, 1).toImage().pixel(0, 0);
+        if (qAbs(qRed(p) - wanted_.r) <= 14 && qAbs(qGreen(p) - wanted_.g) <= 14 && qAbs(qBlue(p) - wanted_.b) <= 14) {
+            timer_.stop();
+            Recorder::instance().stampFirst(Recorder::instance().firstPaint, QStringLiteral("pixel"));
+        }
+    }
+
+    QTimer timer_;
+    democourse::Rgb wanted_{};
+};
+
 FlashProbe* flashOf(TShockwaveFlash* control)
 {
     return dynamic_cast<FlashProbe*>(control->oleObject());
@@ -205,7 +245,7 @@ void outProcesses(const QString& label)
             roles << QString::fromStdString(processType(pid));
         const TreeMemory m = processMemory(pid);
         if (m.processes)
-            out(QStringLiteral("memproc %1 %2 %3 %4").arg(label, roles.join(QLatin1Char('+'))).arg(m.pssKb).arg(m.rssKb));
+            out(QStringLiteral("memproc %1 %2 %3 %4 %5").arg(label, roles.join(QLatin1Char('+'))).arg(m.pssKb).arg(m.rssKb).arg(pid));
     }
 }
 
@@ -291,37 +331,50 @@ Task Bench::switches()
     FlashProbe* lesson = flashOf(showFlash->shckwvflsh1);
     const auto rows = menuCommands();
     const QString menuVisible = QStringLiteral("%1:visible").arg(menu->id());
+    PixelWatch pixels;
     for (int i = 1; i <= o_.count; ++i) {
         const int number = (i - 1) % 13 + 1;
         const QString name = QStringLiteral("%1").arg(number, 2, 10, QLatin1Char('0'));
 
         r.clear();
+        // Reading the screen costs the player's thread a little: only where the steps are followed.
+        if (o_.mode == ChildMode::Profile)
+            pixels.start(democourse::lessonColor(number));
         const int64_t asked = monotonicNs();
         menu->raiseCommand(QString::fromUtf16(rows[size_t(number)].command));
         const int64_t returned = monotonicNs();
         const bool opened = co_await until(
             [&] { return Recorder::after(r.markers, asked, name) && Recorder::after(r.pageLoads, asked); }, 10000);
+        if (o_.mode == ChildMode::Profile)
+            co_await until([&r] { return r.firstPaint.contains(QStringLiteral("pixel")); }, 1000);
+        pixels.stop();
         const int64_t movieAt = Recorder::after(r.markers, asked, name);
         const int64_t pageAt = Recorder::after(r.pageLoads, asked);
         const int64_t lessonPaint = r.firstPaint.value(QStringLiteral("showFlash"));
         if (o_.mode == ChildMode::Profile)
-            out(QStringLiteral("path %1 %2 movie %3 page %4 shown %5%6")
+            out(QStringLiteral("path %1 %2 movie %3 page %4 shown %5 on-screen %6%7")
                     .arg(i)
-                    .arg(name, ms(asked, movieAt), ms(asked, pageAt), ms(asked, lessonPaint), pathSteps(asked, menu->id())));
+                    .arg(name, ms(asked, movieAt), ms(asked, pageAt), ms(asked, lessonPaint),
+                         ms(asked, r.firstPaint.value(QStringLiteral("pixel"))), pathSteps(asked, menu->id())));
         co_await idle(30);
 
         r.clear();
+        pixels.start(democourse::menuColor());
         const int64_t back = monotonicNs();
         lesson->raiseCommand(QStringLiteral("back"));
         const int64_t backReturned = monotonicNs();
-        co_await until([&r] { return r.firstPaint.contains(QStringLiteral("zym-view")); }, 5000);
+        co_await until([&r] {
+            return r.firstPaint.contains(QStringLiteral("zym-view")) && r.firstPaint.contains(QStringLiteral("pixel"));
+        }, 5000);
+        pixels.stop();
         out(QStringLiteral("switch %1 %2 cmd %3 movie %4 page %5 shown %6 back %7 back-paint %8 back-expose %9 "
-                           "back-view %10 ok %11")
+                           "back-view %10 back-screen %11 ok %12")
                 .arg(i)
                 .arg(name, ms(asked, returned), ms(asked, movieAt), ms(asked, pageAt), ms(asked, lessonPaint),
                      ms(back, backReturned), ms(back, r.firstPaint.value(QStringLiteral("zym"))),
                      ms(back, r.firstExpose.value(QStringLiteral("zym"))))
-                .arg(ms(back, r.firstPaint.value(QStringLiteral("zym-view"))))
+                .arg(ms(back, r.firstPaint.value(QStringLiteral("zym-view"))),
+                     ms(back, r.firstPaint.value(QStringLiteral("pixel"))))
                 .arg(opened ? 1 : 0));
 
         if (o_.mode == ChildMode::Profile) {
@@ -392,6 +445,9 @@ Task Bench::isolate()
     }
     out(QStringLiteral("repeated %1").arg(done));
     co_await mark(QStringLiteral("after"), true);
+    // How much of the player's growth is free memory its heap holds on to.
+    ::malloc_trim(0);
+    out(QStringLiteral("trimmed player %1").arg(processMemory(::getpid()).pssKb));
 }
 
 Task Bench::mark(QString label, bool settled)
@@ -399,10 +455,11 @@ Task Bench::mark(QString label, bool settled)
     // gc() is there only when the driver turned it on (isolation runs).
     static const QString collect = QStringLiteral("typeof gc === 'function' && (gc(), gc(), true)");
     // Script heap in bytes, player elements in the page, removed players not
-    // yet collected (-1: not counted).
+    // yet collected and Ruffle's wasm memory in bytes (-1: not counted).
     static const QString heap = QStringLiteral(
         "performance.memory.usedJSHeapSize + ' ' + document.getElementsByTagName('ruffle-player').length"
-        " + ' ' + (window.tavrinBenchRetained ? window.tavrinBenchRetained() : -1)");
+        " + ' ' + (window.tavrinBenchRetained ? window.tavrinBenchRetained() : -1)"
+        " + ' ' + (window.tavrinBenchWasm ? window.tavrinBenchWasm() : -1)");
     const Pages p = pages();
     const std::pair<const char*, QWebEnginePage*> named[] = {{"menu", p.menu}, {"lesson", p.lesson}, {"page", p.browser}};
     QString answer;
@@ -413,6 +470,14 @@ Task Bench::mark(QString label, bool settled)
     }
     out(memoryLine(label, treeMemory(::getpid()), sampler_ ? sampler_->take() : TreeMemory{}));
     outProcesses(label);
+    // The player's own heap: in use against held free, in KiB.
+    const struct mallinfo2 heapInfo = ::mallinfo2();
+    out(QStringLiteral("malloc %1 arena %2 used %3 free %4 mapped %5")
+            .arg(label)
+            .arg(heapInfo.arena / 1024)
+            .arg(heapInfo.uordblks / 1024)
+            .arg(heapInfo.fordblks / 1024)
+            .arg(heapInfo.hblkhd / 1024));
     for (const auto& [name, page] : named) {
         co_await evaluate(page, heap, &answer);
         out(QStringLiteral("jsheap %1 %2 %3").arg(label, QLatin1String(name), answer));
