@@ -10,6 +10,8 @@
 #include <QApplication>
 #include <QIcon>
 
+#include <malloc.h>
+
 static void initResources()
 {
     Q_INIT_RESOURCE(forms);
@@ -38,6 +40,9 @@ void Tavrin()
 
 int runPlayer()
 {
+    // Each movie and screen switch frees large buffers; with glibc's sliding
+    // threshold they stay in the heap and the process grows lesson by lesson.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
     registerComponentClasses();
     tv::TApplication application("tavrin");
     try {

@@ -15,12 +15,15 @@
     let latest = -1;
     let current = null;
 
-    function show(generation, options) {
-        // A fresh element per movie: one that failed keeps its error state.
+    // The load whose commands the one handler passes on.
+    let active = -1;
+    let failed = false;
+
+    function newPlayer() {
         const player = ruffle.createPlayer();
         player.ruffle().addFSCommandHandler((command, args) => {
             if (bridge)
-                bridge.fsCommand(generation, String(command), args === undefined ? "" : String(args));
+                bridge.fsCommand(active, String(command), args === undefined ? "" : String(args));
             return true;
         });
         // Ruffle offers this modal on a software renderer at the first
@@ -32,10 +35,21 @@
             current.remove();
         document.body.appendChild(player);
         current = player;
+        failed = false;
+    }
+
+    function show(generation, options) {
+        // One player for every movie: Ruffle keeps removed players alive.
+        // Only one whose load failed is replaced, as it keeps its error.
+        if (!current || failed)
+            newPlayer();
         if (!options.url)
             options = Object.assign({}, options, { data: blank, swfFileName: "blank.swf" });
+        // Loading drops the old movie at once; later commands are the new one's.
+        const loading = current.ruffle().load(options);
+        active = generation;
         // A movie that fails shows Ruffle's own message in the player.
-        return player.ruffle().load(options).catch(() => { });
+        return loading.catch(() => { failed = true; });
     }
 
     window.tavrinLoad = function (generation, options) {
