@@ -144,6 +144,7 @@ void FlashPlayerObject::loadHost()
 {
     ready_ = false;
     warm_ = false;
+    moviesOnPage_ = 0;
     page_->load(hostPageUrl());
 }
 
@@ -178,12 +179,19 @@ void FlashPlayerObject::setMovie(const QString& path)
     }
     // Commands still on their way from the movie replaced are dropped.
     generation_ = nextGeneration_++;
+    if (ready_ && moviesOnPage_ >= kMoviesPerHostPage) {
+        // The movie goes to the fresh page once it is ready.
+        emit recycling();
+        loadHost();
+        return;
+    }
     if (ready_)
         sendMovie();
 }
 
 void FlashPlayerObject::sendMovie()
 {
+    ++moviesOnPage_;
     QJsonObject options = options_;
     if (movie_.isValid()) {
         options.insert(QStringLiteral("url"), movie_.toString(QUrl::FullyEncoded));

@@ -56,9 +56,14 @@ public:
     // Ruffle's wasm is loaded: a movie put now is a warm load.
     bool isWarm() const { return warm_; }
     QUrl movieUrl() const { return movie_; }
+    // Movies a host page takes before it is loaded afresh: Ruffle 0.6 never
+    // gives back the memory of the movies it has played.
+    static constexpr int kMoviesPerHostPage = 50;
 
 signals:
     void ready();
+    // The host page is loaded afresh, with the movie put after it.
+    void recycling();
     void warm();
     void recovering();
 
@@ -80,6 +85,7 @@ private:
     QUrl movie_;
     QUrl movieBase_;
     int generation_ = 0;      // of the load last sent; 0 before any movie
+    int moviesOnPage_ = 0;
     int nextGeneration_ = 1;
     bool ready_ = false;
     bool warm_ = false;

@@ -406,6 +406,18 @@ private slots:
             QVERIFY2(answers[i] == "refused", qPrintable(requests[i] + " -> " + answers[i]));
     }
 
+    // After its share of movies the host page is loaded afresh; the movie
+    // put then plays on the fresh page, and so do the next ones.
+    void hostPageIsRecycledAndPlaysOn()
+    {
+        QSignalSpy recycling(form->flash(), &FlashPlayerObject::recycling);
+        for (int i = 0; i <= FlashPlayerObject::kMoviesPerHostPage && recycling.isEmpty(); ++i)
+            QVERIFY(putAndWait(*form, startMovie, QStringLiteral("start")) > 0);
+        QCOMPARE(recycling.count(), 1);
+        QVERIFY(putAndWait(*form, startMovie, QStringLiteral("start")) > 0);
+        QCOMPARE(recycling.count(), 1);
+    }
+
     // A killed render process: each control loads its page again, and the
     // movie control its movie.
     void killedRenderProcessRecovers()
