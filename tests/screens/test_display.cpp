@@ -7,6 +7,7 @@
 #include "screens/untShowFlash.h"
 #include "screens/untZym.h"
 #include "support/fakecontrols.h"
+#include "support/screentestmain.h"
 #include "support/mockmedia.h"
 #include "support/recorder.h"
 
@@ -70,13 +71,6 @@ private slots:
     }
 };
 
-int main(int argc, char** argv)
-{
-    registerComponentClasses();
-    testing_support::registerFakeControls();
-    tv::TApplication app("test_display");
-    TestDisplay t;
-    return QTest::qExec(&t, argc, argv);
-}
+TAVRIN_SCREEN_TEST_MAIN(TestDisplay)
 
 #include "test_display.moc"

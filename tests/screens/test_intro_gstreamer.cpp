@@ -6,6 +6,7 @@
 #include "screens/untShowFlash.h"
 #include "screens/untZym.h"
 #include "support/fakecontrols.h"
+#include "support/screentestmain.h"
 #include "support/recorder.h"
 #include "tools/democourse/video.h"
 
@@ -146,13 +147,6 @@ private slots:
     }
 };
 
-int main(int argc, char** argv)
-{
-    registerComponentClasses();
-    testing_support::registerFakeControls();
-    tv::TApplication app("test_intro_gstreamer");
-    TestIntroGstreamer t;
-    return QTest::qExec(&t, argc, argv);
-}
+TAVRIN_SCREEN_TEST_MAIN(TestIntroGstreamer)
 
 #include "test_intro_gstreamer.moc"

@@ -8,6 +8,7 @@
 #include "screens/untShowFlash.h"
 #include "screens/untZym.h"
 #include "support/fakecontrols.h"
+#include "support/screentestmain.h"
 #include "support/mockmedia.h"
 #include "support/recorder.h"
 
@@ -444,13 +445,6 @@ private slots:
     }
 };
 
-int main(int argc, char** argv)
-{
-    registerComponentClasses();
-    testing_support::registerFakeControls();
-    tv::TApplication app("test_screens");
-    TestScreens t;
-    return QTest::qExec(&t, argc, argv);
-}
+TAVRIN_SCREEN_TEST_MAIN(TestScreens)
 
 #include "test_screens.moc"
