@@ -85,8 +85,6 @@ public:
     // Called by a form whose release has been carried out.
     void formDestroyed(TForm* form);
 
-    QApplication* qtApplication() const { return qt_.get(); }
-
 signals:
     // Each call of Terminate, also one that changes nothing.
     void terminateRequested();

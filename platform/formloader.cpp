@@ -281,11 +281,6 @@ void ComponentClasses::registerClass(const QString& className, Factory factory)
     factories_[className] = std::move(factory);
 }
 
-bool ComponentClasses::isRegistered(const QString& className) const
-{
-    return factories_.count(className) != 0;
-}
-
 QObject* ComponentClasses::create(const QString& className, TForm* owner, QWidget* parent) const
 {
     auto it = factories_.find(className);

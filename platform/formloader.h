@@ -36,7 +36,6 @@ public:
     using Factory = std::function<QObject*(TForm* owner, QWidget* parent)>;
     static ComponentClasses& instance();
     void registerClass(const QString& className, Factory factory);
-    bool isRegistered(const QString& className) const;
     // Throws EClassNotFound "Class TFoo not found".
     QObject* create(const QString& className, TForm* owner, QWidget* parent) const;
 

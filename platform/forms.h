@@ -92,7 +92,6 @@ public:
     // Destroys the form once the current handler has returned, ahead of input
     // and timers still waiting; a second request comes to nothing.
     void Release();
-    bool releaseRequested() const { return releaseRequested_; }
 
     bool Visible() const { return isVisible(); }
     int Left() const { return x(); }
@@ -102,8 +101,6 @@ public:
     // Each keeps the position.
     void setHeight(int value);
     void setWidth(int value);
-    void setClientHeight(int value) { setHeight(value); }
-    void setClientWidth(int value) { setWidth(value); }
 
     TWindowState WindowState() const { return windowState_; }
     void setWindowState(TWindowState state);

@@ -23,11 +23,6 @@ void ControlRegistry::unregisterClass(const QString& clsid)
     factories_.remove(clsid.toUpper());
 }
 
-bool ControlRegistry::isRegistered(const QString& clsid) const
-{
-    return factories_.contains(clsid.toUpper());
-}
-
 std::unique_ptr<OleObject> ControlRegistry::create(const QString& clsid, QWidget* parent) const
 {
     auto it = factories_.find(clsid.toUpper());

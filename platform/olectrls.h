@@ -47,7 +47,6 @@ public:
     static ControlRegistry& instance();
     void registerClass(const QString& clsid, Factory factory);
     void unregisterClass(const QString& clsid);
-    bool isRegistered(const QString& clsid) const;
     // Throws EOleSysError "Class not registered" when no factory is known
     // or the factory gives nothing.
     std::unique_ptr<OleObject> create(const QString& clsid, QWidget* parent) const;
@@ -76,8 +75,6 @@ public:
 
     // Makes the control object's widget fill the control.
     void syncObjectGeometry();
-    // Binds a handler to an event by dispatch identifier.
-    void setEventHandler(int dispid, EventHandler handler) { handlers_[dispid] = std::move(handler); }
 
 protected:
     // Event name ("OnFSCommand") to dispatch identifier, for binding by name.
