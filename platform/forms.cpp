@@ -8,9 +8,24 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <initializer_list>
+#include <utility>
+
 namespace tv {
 
 namespace {
+
+// A stored identifier as one of an enumeration's values.
+template <class E>
+E enumFromIdent(const StoredValue& value, std::initializer_list<std::pair<const char*, E>> names)
+{
+    const QString s = value.toIdent();
+    for (const auto& [name, e] : names)
+        if (s == QLatin1String(name))
+            return e;
+    throw EReadError(QStringLiteral("Invalid property value %1").arg(s));
+}
+
 // Carried out ahead of input and timers still waiting.
 const QEvent::Type ReleaseEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
 }
@@ -210,34 +225,17 @@ bool TForm::readStoredProperty(const QString& name, const StoredValue& value, Lo
     else if (name == QLatin1String("Color"))
         setColor(colorFromIdent(value.toIdent()));
     else if (name == QLatin1String("BorderStyle")) {
-        const QString s = value.toIdent();
-        if (s == QLatin1String("bsNone"))
-            borderStyle_ = TFormBorderStyle::bsNone;
-        else if (s == QLatin1String("bsSingle"))
-            borderStyle_ = TFormBorderStyle::bsSingle;
-        else if (s == QLatin1String("bsSizeable"))
-            borderStyle_ = TFormBorderStyle::bsSizeable;
-        else
-            throw EReadError(QStringLiteral("Invalid property value %1").arg(s));
+        borderStyle_ = enumFromIdent<TFormBorderStyle>(value, {{"bsNone", TFormBorderStyle::bsNone},
+                                             {"bsSingle", TFormBorderStyle::bsSingle},
+                                             {"bsSizeable", TFormBorderStyle::bsSizeable}});
         setWindowFlag(Qt::FramelessWindowHint, borderStyle_ == TFormBorderStyle::bsNone);
     } else if (name == QLatin1String("Position")) {
-        const QString s = value.toIdent();
-        if (s == QLatin1String("poScreenCenter"))
-            position_ = TPosition::poScreenCenter;
-        else if (s == QLatin1String("poDesigned"))
-            position_ = TPosition::poDesigned;
-        else
-            throw EReadError(QStringLiteral("Invalid property value %1").arg(s));
+        position_ = enumFromIdent<TPosition>(value, {{"poScreenCenter", TPosition::poScreenCenter},
+                                          {"poDesigned", TPosition::poDesigned}});
     } else if (name == QLatin1String("WindowState")) {
-        const QString s = value.toIdent();
-        if (s == QLatin1String("wsMaximized"))
-            windowState_ = TWindowState::wsMaximized;
-        else if (s == QLatin1String("wsMinimized"))
-            windowState_ = TWindowState::wsMinimized;
-        else if (s == QLatin1String("wsNormal"))
-            windowState_ = TWindowState::wsNormal;
-        else
-            throw EReadError(QStringLiteral("Invalid property value %1").arg(s));
+        windowState_ = enumFromIdent<TWindowState>(value, {{"wsNormal", TWindowState::wsNormal},
+                                             {"wsMinimized", TWindowState::wsMinimized},
+                                             {"wsMaximized", TWindowState::wsMaximized}});
     } else if (name == QLatin1String("OnCreate"))
         onCreate_ = ctx.method(value.toIdent());
     else if (name == QLatin1String("OnShow"))
