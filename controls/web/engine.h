@@ -2,6 +2,7 @@
 // The shared engine state behind the controls: one profile for the Flash
 // host pages (with our scheme) and one for the browser (without it), made on
 // first use and released when the engine stops.
+#include <QByteArray>
 #include <QString>
 
 class QWebEngineProfile;
@@ -12,5 +13,8 @@ QWebEngineProfile* playerProfile();
 QWebEngineProfile* browserProfile();
 // The folder of the executable, as the content paths name it.
 QString contentRootFolder();
+// The engine's command line: ours, then the given ones (the environment's),
+// whose script-engine flags are added to ours.
+QByteArray chromiumFlags(const QByteArray& given);
 
 }  // namespace tavrin::web
