@@ -126,6 +126,7 @@ private slots:
         QVERIFY(!ptdh->isVisible());
         QVERIFY(intro);  // the release waits for the loop
         QTRY_VERIFY(!intro);
+        QCOMPARE(ptdh, nullptr);
         QCOMPARE(s.media.calls.last(), QStringLiteral("close"));
         QCOMPARE(tv::Application->MainForm(), nullptr);
         QCOMPARE(tv::Application->forms().size(), 2);
@@ -157,6 +158,25 @@ private slots:
         QVERIFY(!ptdh->tmr1->running());
         ptdh->pnl1->Click();
         QVERIFY(zym->isVisible());
+    }
+
+    void shutdownDestroysTheScreensAndEmptiesTheirVariables()
+    {
+        QPointer<Tptdh> intro;
+        QPointer<Tzym> menu;
+        QPointer<TshowFlash> lesson;
+        {
+            Screens s;
+            intro = ptdh;
+            menu = zym;
+            lesson = showFlash;
+            QVERIFY(intro && menu && lesson);
+        }
+        QVERIFY(!intro && !menu && !lesson);
+        QCOMPARE(ptdh, nullptr);
+        QCOMPARE(zym, nullptr);
+        QCOMPARE(showFlash, nullptr);
+        QVERIFY(tv::Application->forms().empty());
     }
 
     // ---- menu -----------------------------------------------------------
