@@ -98,7 +98,7 @@ int runScenario(const QString& scenario)
     testing_support::registerFakeControls();
     if (scenario == "flash-missing")
         tv::ControlRegistry::instance().unregisterClass(clsid::ShockwaveFlash);
-    static tv::test::MockMediaSystem media;
+    static testing_support::MockMediaSystem media;
     if (scenario == "no-video")
         media.failNextOpen(QStringLiteral("The specified file was not found."));
     tv::media::System::setInstance(&media);

@@ -32,7 +32,7 @@ QString root()
 // The three screens as start-up creates them, with the spies tests need.
 struct Screens {
     testing_support::ErrorRecorder errors;
-    tv::test::MockMediaSystem media;
+    testing_support::MockMediaSystem media;
     QSignalSpy terminate{tv::Application, &tv::TApplication::terminateRequested};
 
     explicit Screens(const QString& mediaError = {})
