@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include <clocale>
+#include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -464,9 +465,9 @@ void TestContentPath::rootBytesStand()
     QFETCH(uint, codePage);
 
     const CodePage& cp = CodePage::get(codePage);
-    for (const ContentFile& file : allContentFiles()) {
-        const std::string path = joinContentPath(bytes(root), file.relative);
-        const QByteArray local = root + QByteArray(file.relative).replace('\\', '/');
+    for (const char* relative : kContentFiles) {
+        const std::string path = joinContentPath(bytes(root), relative);
+        const QByteArray local = root + QByteArray(relative).replace('\\', '/');
         QCOMPARE(fromStd(toLocalPath8(path, bytes(root), cp)), local);
         QCOMPARE(fromStd(localBytes(widen(path, cp), bytes(root), cp)), local);
     }
@@ -624,8 +625,8 @@ void TestContentPath::layout()
 {
     std::map<std::string, int> perFolder;
     std::set<std::string> seen;
-    for (const ContentFile& file : allContentFiles()) {
-        const std::string rel = file.relative;
+    for (const char* file : kContentFiles) {
+        const std::string rel = file;
         QVERIFY2(seen.insert(rel).second, rel.c_str());
         QVERIFY2(rel.starts_with("image\\"), rel.c_str());
         for (char c : rel)
@@ -639,6 +640,25 @@ void TestContentPath::layout()
     for (int unit = 1; unit <= 13; ++unit)
         expected["image\\web\\unit" + std::to_string(unit) + "\\"] = unit <= 8 ? 4 : unit == 9 ? 5 : 2;
     QCOMPARE(perFolder, expected);
+
+    // Lesson N: its movie with two digits, the pages of unit N in order,
+    // the first of them its first page.
+    for (int lesson = 1; lesson <= kLessonCount; ++lesson) {
+        char movie[32];
+        std::snprintf(movie, sizeof movie, "image\\flash\\%02d.swf", lesson);
+        QCOMPARE(std::string(lessonMovie(lesson)), std::string(movie));
+        const auto pages = unitPages(lesson);
+        QCOMPARE(int(pages.size()), expected["image\\web\\unit" + std::to_string(lesson) + "\\"]);
+        for (size_t i = 0; i < pages.size(); ++i) {
+            QCOMPARE(pages[i].unit, lesson);
+            QCOMPARE(pages[i].page, int(i) + 1);
+            QCOMPARE(std::string(pages[i].path), "image\\web\\unit" + std::to_string(lesson) + "\\index"
+                                                     + std::to_string(i + 1) + ".html");
+        }
+        QCOMPARE(std::string(firstPage(lesson)), std::string(pages[0].path));
+    }
+    QVERIFY(unitPages(0).empty());
+    QVERIFY(unitPages(kLessonCount + 1).empty());
 
     QVERIFY(seen.contains(kIntroVideo));
     QVERIFY(seen.contains(kMenuMovie));

@@ -60,11 +60,6 @@ bool near(QRgb pixel, Rgb c, int tolerance = 14)
            && qAbs(qBlue(pixel) - c.b) <= tolerance;
 }
 
-QString describe(QRgb p)
-{
-    return QStringLiteral("(%1,%2,%3)").arg(qRed(p)).arg(qGreen(p)).arg(qBlue(p));
-}
-
 // Polls the screen until cond holds; keeps the last screenshot on failure.
 bool waitFor(const std::function<bool(const QImage&)>& cond, const QString& what, int timeoutMs = 15000)
 {
