@@ -501,16 +501,6 @@ std::string toLocalPath8(std::string_view contentPath)
     return toLocalPath8(contentPath, CodePage::threadCodePage());
 }
 
-std::u16string toLocalPath(std::u16string_view contentPath)
-{
-    const std::u16string wideRoot = widenForControl(executableRoot(CodePage::threadCodePage()));
-    std::u16string path(contentPath);
-    for (size_t i = path.starts_with(wideRoot) ? wideRoot.size() : 0; i < path.size(); ++i)
-        if (path[i] == u'\\')
-            path[i] = u'/';
-    return path;
-}
-
 std::string localBytes(std::u16string_view controlPath, std::string_view root, const CodePage& cp)
 {
     const std::u16string wideRoot = widen(root, cp);

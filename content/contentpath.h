@@ -99,10 +99,6 @@ std::string toLocalPath8(std::string_view contentPath, std::string_view root, co
 std::string toLocalPath8(std::string_view contentPath, const CodePage& cp);
 std::string toLocalPath8(std::string_view contentPath);
 
-// A wide content path read the same way, for showing it: past the widened
-// executableRoot() of the thread code page, "\" becomes "/".
-std::u16string toLocalPath(std::u16string_view contentPath);
-
 // A wide content path, as a control holds it, to the bytes for the system.
 // Where it starts with the widened root, those characters become the root's
 // own bytes, whatever the widening made of them (U+FFFD included); the rest

@@ -610,15 +610,11 @@ void TestContentPath::legacyFolderUnderItsLocale()
     QCOMPARE(child.exitCode(), 0);
 
     const QList<QByteArray> lines = child.readAllStandardOutput().split('\n');
-    QCOMPARE(lines.size(), 5);
+    QCOMPARE(lines.size(), 4);
     QVERIFY2(lines[0] == QByteArray::number(codePage),
              qPrintable("the locale " + locale + " is missing (scripts/setup-deps.sh makes it): code page " + lines[0]));
     QCOMPARE(lines[1], folder + "/image/flash/ptdh.wmv");
     QCOMPARE(lines[2], folder + "/image/flash/zym.swf");
-    // As a report shows it: the folder as the locale spells it.
-    const std::string shown = folder.toStdString() + "/";
-    QCOMPARE(QString::fromUtf8(lines[3]),
-             fromStd(widen(shown, CodePage::get(codePage))) + QStringLiteral("image/flash/ptdh.wmv"));
 }
 
 void TestContentPath::layout()
@@ -675,11 +671,7 @@ int main(int argc, char** argv)
         std::setlocale(LC_ALL, "");
         std::cout << CodePage::threadCodePage().id() << '\n'
                   << toLocalPath8(contentPath(kIntroVideo)) << '\n'
-                  << localBytes(widenForControl(contentPath(kMenuMovie))) << '\n'
-                  << QString::fromStdU16String(toLocalPath(widenForControl(contentPath(kIntroVideo))))
-                         .toUtf8()
-                         .constData()
-                  << '\n';
+                  << localBytes(widenForControl(contentPath(kMenuMovie))) << '\n';
         return 0;
     }
     if (qEnvironmentVariableIsSet(kReportVar)) {
