@@ -3,7 +3,6 @@
 // host pages (with our scheme) and one for the browser (without it), made on
 // first use and released when the engine stops.
 #include <QByteArray>
-#include <QString>
 
 class QWebEngineProfile;
 
@@ -11,8 +10,9 @@ namespace tavrin::web {
 
 QWebEngineProfile* playerProfile();
 QWebEngineProfile* browserProfile();
-// The folder of the executable, as the content paths name it.
-QString contentRootFolder();
+// The folder of the executable, as the content paths name it: the system's
+// own bytes.
+QByteArray contentRootFolder();
 // The engine's command line: ours, then the given ones (the environment's),
 // whose script-engine flags are added to ours.
 QByteArray chromiumFlags(const QByteArray& given);

@@ -18,8 +18,8 @@
 #include <memory>
 
 using namespace tv;
-using tv::test::MockMediaScope;
-using tv::test::MockMediaSystem;
+using testing_support::MockMediaScope;
+using testing_support::MockMediaSystem;
 
 Q_DECLARE_METATYPE(tv::TMPModes)
 Q_DECLARE_METATYPE(tv::StoredValue)

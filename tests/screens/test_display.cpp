@@ -20,7 +20,7 @@ using testing_support::fake;
 
 class TestDisplay : public QObject {
     Q_OBJECT
-    tv::test::MockMediaSystem media;
+    testing_support::MockMediaSystem media;
     testing_support::ErrorRecorder errors;
 
     // What the table of display sizes says a shown screen covers.

@@ -3,8 +3,8 @@
 // what the next opens do in `script`, drive the open device through
 // `device`, and read every call the player made in `calls`.
 //
-//   tv::test::MockMediaSystem media;
-//   tv::test::MockMediaScope scope(media);
+//   testing_support::MockMediaSystem media;
+//   testing_support::MockMediaScope scope(media);
 //   media.failNextOpen("Cannot open file");   // or media.script.hasVideo = false
 //   ... screen code opens and plays ...
 //   QCOMPARE(media.calls, QStringList({"open /x/ptdh.wmv", "play"}));
@@ -18,7 +18,9 @@
 #include <memory>
 #include <optional>
 
-namespace tv::test {
+namespace testing_support {
+
+namespace media = tv::media;
 
 // What each open gives, until changed.
 struct MediaScript {
@@ -93,7 +95,7 @@ public:
         if (failure) {
             const QString message = *failure;
             failure.reset();
-            throw EMCIDeviceError(message);
+            throw tv::EMCIDeviceError(message);
         }
         auto d = std::make_unique<MockMediaDevice>(*this, script);
         device = d.get();
@@ -195,4 +197,4 @@ inline int MockMediaDevice::seek(qint64 ms)
     return 0;
 }
 
-}  // namespace tv::test
+}  // namespace testing_support
