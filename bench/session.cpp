@@ -168,13 +168,14 @@ QString pathSteps(int64_t since, int menuId)
 
 QString memoryLine(const QString& label, const TreeMemory& now, const TreeMemory& peak)
 {
-    return QStringLiteral("mem %1 %2 %3 %4 %5 %6")
+    return QStringLiteral("mem %1 %2 %3 %4 %5 %6 %7")
         .arg(label)
         .arg(now.pssKb)
         .arg(now.rssKb)
         .arg(now.processes)
         .arg(peak.pssKb)
-        .arg(peak.rssKb);
+        .arg(peak.rssKb)
+        .arg(now.privateKb);
 }
 
 // What the screen shows, not what the widgets were told: one pixel clear of
