@@ -175,7 +175,7 @@ QString memoryLine(const QString& label, const TreeMemory& now, const TreeMemory
         .arg(now.processes)
         .arg(peak.pssKb)
         .arg(peak.rssKb)
-        .arg(now.privateKb);
+        .arg(now.anonKb);
 }
 
 // What the screen shows, not what the widgets were told: one pixel clear of
