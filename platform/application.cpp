@@ -104,10 +104,6 @@ public:
         auto* e = dynamic_cast<const Exception*>(&error);
         Report r{title.isEmpty() ? QStringLiteral("Tavrin") : title, e ? e->message() : QString::fromUtf8(error.what()),
                  reportDetail(error), fatal};
-        const QString file = e ? e->fileName() : QString();
-        std::fprintf(stderr, "Tavrin: %s%s\n", describeError(error).toLocal8Bit().constData(),
-                     file.isEmpty() ? "" : qPrintable(QStringLiteral(" (%1)").arg(QDir::toNativeSeparators(file))));
-        std::fflush(stderr);
         if (shown_ && shown_->same(r)) {
             shown_->fatal |= r.fatal;
             return;
@@ -117,6 +113,10 @@ public:
                 waiting.fatal |= r.fatal;
                 return;
             }
+        const QString file = e ? e->fileName() : QString();
+        std::fprintf(stderr, "Tavrin: %s%s\n", describeError(error).toLocal8Bit().constData(),
+                     file.isEmpty() ? "" : qPrintable(QStringLiteral(" (%1)").arg(QDir::toNativeSeparators(file))));
+        std::fflush(stderr);
         waiting_.push_back(std::move(r));
         showNext();
     }

@@ -18,6 +18,7 @@ packages=(
   fonts-dejavu-core
   # tests: a real X server, input and screenshots
   xvfb xauth xdotool x11-utils imagemagick
+  openbox  # the broken-course reports are also checked under a window manager
 )
 
 # npm fetches Ruffle; a machine whose Node.js came from elsewhere keeps its own.

@@ -3,7 +3,9 @@
 #include "controls/hostedcontrols.h"
 #include "controls/web/engine.h"
 #include "controls/web/playerurls.h"
+#include "platform/application.h"
 
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QTimer>
 #include <QWebEnginePage>
@@ -79,6 +81,17 @@ void WebBrowserObject::navigate(const QString& path)
     if (!url.isValid())
         throw tv::EOleException(QStringLiteral("The path \"%1\" can't be made a URL").arg(path));
     url_ = url;
+    const QString local = url.toLocalFile();
+    if (!QFileInfo(local).isFile()) {
+        // Said plainly in the browser's area, instead of the engine's error page.
+        const QString text = QStringLiteral("The page was not found.\n") + local;
+        page_->setHtml(QStringLiteral("<!DOCTYPE html><meta charset=\"utf-8\"><body style=\"font: 14px sans-serif; "
+                                      "white-space: pre-line; overflow-wrap: anywhere\">%1</body>")
+                           .arg(text.toHtmlEscaped()));
+        if (tv::Application)
+            tv::Application->HandleException(nullptr, tv::EOleException(QStringLiteral("The page was not found."), local));
+        return;
+    }
     // Returns at once; the page loads while the program goes on.
     page_->load(url);
 }

@@ -10,7 +10,9 @@
 #include "platform/application.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QWebEngineProfile>
@@ -74,6 +76,32 @@ void stopEngine()
     // After the last control: no page is left on either profile.
     delete engine().player.data();
     delete engine().browser.data();
+}
+
+// The Flash control is Ruffle: without its files beside the program the
+// control can't be made, and its screen can't be created.
+void checkRuffleFiles()
+{
+    const QString folder = ruffleDirectory();
+    const auto missing = [&](const QString& what, const QString& file) {
+        return tv::EOleSysError(QStringLiteral("The Flash control cannot be made: %1").arg(what), file);
+    };
+    if (!QFileInfo(folder).isDir())
+        throw missing(QStringLiteral("Ruffle's folder is missing"), folder);
+    const QDir dir(folder);
+    const QFileInfo script(dir.filePath(QStringLiteral("ruffle.js")));
+    if (!script.isFile() || script.size() == 0)
+        throw missing(QStringLiteral("Ruffle's ruffle.js is missing"), script.filePath());
+    if (dir.entryList({QStringLiteral("core.ruffle.*.js")}, QDir::Files).isEmpty())
+        throw missing(QStringLiteral("Ruffle's core.ruffle.*.js is missing"), folder);
+    const QStringList wasm = dir.entryList({QStringLiteral("*.wasm")}, QDir::Files);
+    if (wasm.isEmpty())
+        throw missing(QStringLiteral("Ruffle's .wasm file is missing"), folder);
+    for (const QString& name : wasm) {
+        QFile file(dir.filePath(name));
+        if (!file.open(QIODevice::ReadOnly) || file.read(4) != QByteArray("\0asm", 4))
+            throw missing(QStringLiteral("Ruffle's %1 is not WebAssembly").arg(name), file.fileName());
+    }
 }
 
 void commonSettings(QWebEngineProfile* profile)
@@ -140,6 +168,7 @@ void installWebControls()
     tv::registerEngine({"webengine", beforeApplication, {}, stopEngine});
     auto& registry = tv::ControlRegistry::instance();
     registry.registerClass(tavrin::clsid::ShockwaveFlash, [](QWidget* parent) -> std::unique_ptr<tv::OleObject> {
+        checkRuffleFiles();
         return std::make_unique<FlashPlayerObject>(parent);
     });
     registry.registerClass(tavrin::clsid::WebBrowser, [](QWidget* parent) -> std::unique_ptr<tv::OleObject> {
