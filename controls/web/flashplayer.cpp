@@ -274,9 +274,11 @@ void FlashPlayerObject::onFailed(int generation, const QString& reason)
             const auto end = rest.indexOf(QRegularExpression(QStringLiteral("[^A-Za-z0-9._-]")));
             file += QLatin1Char('/') + rest.left(end);
         }
+        // A garbage script's error quotes it at any length.
+        const QString shown = reason.size() > 200 ? reason.left(200) + QChar(0x2026) : reason;
         tv::Application->Fail(tv::EOleSysError(
             QStringLiteral("The Flash control cannot be made: Ruffle's files beside the program don't work (%1)")
-                .arg(reason),
+                .arg(shown),
             file));
         return;
     }
