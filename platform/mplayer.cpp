@@ -44,9 +44,9 @@ TButtonSet readButtonSet(const StoredValue& value)
 // The video's file as the user finds it on disk, for the reports.
 QString localName(const QByteArray& fileName)
 {
-    const std::string name = fileName.toStdString();
-    return QString::fromStdU16String(
-        tavrin::content::toLocalPath(tavrin::content::widen(name, tavrin::content::CodePage::threadCodePage())));
+    namespace content = tavrin::content;
+    const content::CodePage& cp = content::CodePage::threadCodePage();
+    return QString::fromStdU16String(content::widen(content::toLocalPath8(fileName.toStdString(), cp), cp));
 }
 
 EMCIDeviceError notOpen(const QByteArray& fileName)

@@ -6,8 +6,6 @@
 #include "controls/web/webcontrols.h"
 #include "platform/application.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
@@ -141,7 +139,7 @@ FlashPlayerObject::FlashPlayerObject(QWidget* parent)
         tv::Application->HandleException(
             nullptr, tv::EOleException(QStringLiteral("The Flash control's page did not come up within %1 seconds")
                                            .arg(kHostReadyTimeoutMs / 1000),
-                                       ruffleDirectory()));
+                                       displayPath(ruffleDirectory())));
     });
     // At once, so that Ruffle is up before the first movie is put.
     loadHost();
@@ -197,17 +195,17 @@ void FlashPlayerObject::setMovie(const QString& path)
         movieBase_ = QUrl();
         moviePath_.clear();
     } else {
-        const QString local = localPathOf(path);
+        const QByteArray local = localPathOf(path);
         movie_ = localFileUrl(local);
-        movieBase_ = localFileUrl(QFileInfo(local).path(), true);
-        moviePath_ = local;
+        movieBase_ = localFileUrl(local.left(local.lastIndexOf('/')), true);
+        moviePath_ = displayPath(local);
         // What Ruffle would only show as its own error page.
-        QFile file(local);
-        if (!QFileInfo(local).isFile())
+        const auto head = fileHead(local, 3);
+        if (!isFile(local))
             movieProblem_ = QStringLiteral("The movie was not found.");
-        else if (!file.open(QIODevice::ReadOnly))
+        else if (!head)
             movieProblem_ = QStringLiteral("The movie can't be read.");
-        else if (const QByteArray head = file.read(3); head != "FWS" && head != "CWS" && head != "ZWS")
+        else if (*head != "FWS" && *head != "CWS" && *head != "ZWS")
             movieProblem_ = QStringLiteral("The file is not a Flash movie.");
         if (!movieProblem_.isEmpty())
             reportMovie(movieProblem_);
@@ -267,7 +265,7 @@ void FlashPlayerObject::onFailed(int generation, const QString& reason)
             return;
         ruffleFailed_ = true;
         // The page names Ruffle's file by its address when it knows it.
-        QString file = ruffleDirectory();
+        QString file = displayPath(ruffleDirectory());
         const QString prefix = hostPageUrl().resolved(QUrl(QStringLiteral("ruffle/"))).toString();
         if (const auto at = reason.indexOf(prefix); at >= 0) {
             const QString rest = reason.mid(at + prefix.size());

@@ -5,7 +5,6 @@
 #include "controls/web/playerurls.h"
 #include "platform/application.h"
 
-#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QTimer>
 #include <QWebEnginePage>
@@ -77,12 +76,13 @@ void WebBrowserObject::navigate(const QString& path)
         throw tv::EOleException(QStringLiteral("Navigate was given an empty path"));
     if (path.contains(QChar(0)))
         throw tv::EOleException(QStringLiteral("The path \"%1\" can't be made a URL").arg(path));
-    const QUrl url = QUrl::fromLocalFile(localPathOf(path));
+    const QByteArray bytes = localPathOf(path);
+    const QUrl url = fileUrl(bytes);
     if (!url.isValid())
         throw tv::EOleException(QStringLiteral("The path \"%1\" can't be made a URL").arg(path));
     url_ = url;
-    const QString local = url.toLocalFile();
-    if (!QFileInfo(local).isFile()) {
+    if (!isFile(bytes)) {
+        const QString local = displayPath(bytes);
         // Said plainly in the browser's area, instead of the engine's error page.
         const QString text = QStringLiteral("The page was not found.\n") + local;
         page_->setHtml(QStringLiteral("<!DOCTYPE html><meta charset=\"utf-8\"><body style=\"font: 14px sans-serif; "
