@@ -17,6 +17,9 @@ QWebEngineProfile* browserProfile();
 QByteArray contentRootFolder();
 // A local path's bytes as the user reads them (in the locale's code page).
 QString displayPath(const QByteArray& local);
+// localPathOf() for a put or a navigation: a folder the locale can't spell
+// is an error of the control that names the file.
+QByteArray localPathForControl(const QString& controlPath);
 // Whether the bytes name a regular file; its first bytes, or nothing when
 // it can't be read.
 bool isFile(const QByteArray& local);

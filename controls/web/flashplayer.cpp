@@ -195,7 +195,7 @@ void FlashPlayerObject::setMovie(const QString& path)
         movieBase_ = QUrl();
         moviePath_.clear();
     } else {
-        const QByteArray local = localPathOf(path);
+        const QByteArray local = localPathForControl(path);
         movie_ = localFileUrl(local);
         movieBase_ = localFileUrl(local.left(local.lastIndexOf('/')), true);
         moviePath_ = displayPath(local);

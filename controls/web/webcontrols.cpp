@@ -137,6 +137,15 @@ QString displayPath(const QByteArray& local)
     return QString::fromStdU16String(content::widen(local.toStdString(), content::CodePage::threadCodePage()));
 }
 
+QByteArray localPathForControl(const QString& controlPath)
+{
+    try {
+        return localPathOf(controlPath);
+    } catch (const content::UnspellableFolder& e) {
+        throw tv::EOleException(QString::fromUtf8(e.what()), QString(controlPath).replace(QLatin1Char('\\'), QLatin1Char('/')));
+    }
+}
+
 bool isFile(const QByteArray& local)
 {
     struct stat st = {};
