@@ -126,11 +126,11 @@ public:
 protected:
     bool eventFilter(QObject* o, QEvent* event) override
     {
-        if ((event->type() == QEvent::Show || event->type() == QEvent::Hide) && box_ && qobject_cast<TForm*>(o)) {
+        if ((event->type() == QEvent::Show || event->type() == QEvent::Hide) && qobject_cast<TForm*>(o)) {
             if (event->type() == QEvent::Show)
                 front_ = static_cast<TForm*>(o);
             // After the screen's own raise, which follows its show.
-            if (!restackQueued_) {
+            if (box_ && !restackQueued_) {
                 restackQueued_ = true;
                 QTimer::singleShot(0, this, [this] {
                     restackQueued_ = false;
