@@ -38,13 +38,13 @@ void Tavrin()
     tv::Application->Run();
 }
 
-int runPlayer()
+int runPlayer(tv::media::System* media)
 {
     // Each movie and screen switch frees large buffers; with glibc's sliding
     // threshold they stay in the heap and the process grows lesson by lesson.
     mallopt(M_MMAP_THRESHOLD, 256 * 1024);
     registerComponentClasses();
-    tv::TApplication application("tavrin");
+    tv::TApplication application("tavrin", media);
     try {
         Tavrin();
     } catch (const std::exception& e) {

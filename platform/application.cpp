@@ -2,6 +2,7 @@
 
 #include "content/contentpath.h"
 #include "platform/forms.h"
+#include "platform/media.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -62,7 +63,8 @@ QString describeError(const std::exception& error)
     return QString::fromUtf8(error.what());
 }
 
-TApplication::TApplication(const char* programName)
+TApplication::TApplication(const char* programName, media::System* media)
+    : media_(media ? media : &media::gstreamerSystem())
 {
     if (Application)
         throw EInvalidOperation(QStringLiteral("The application object exists already"));

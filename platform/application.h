@@ -15,6 +15,7 @@ class QApplication;
 namespace tv {
 
 class TForm;
+namespace media { class System; }
 
 // A hosted-control engine (our stand-in for COM and the ActiveX servers).
 // beforeApplication runs before the Qt application object exists (scheme
@@ -35,8 +36,9 @@ public:
     using ExceptionHandler = std::function<void(TObject* sender, const std::exception& error)>;
 
     // Qt gets the program name alone, so that no command-line option of its
-    // own can change the player.
-    explicit TApplication(const char* programName = "tavrin");
+    // own can change the player. The media players play through `media`,
+    // the real media system when it is null.
+    explicit TApplication(const char* programName = "tavrin", media::System* media = nullptr);
     ~TApplication() override;
 
     void Initialize();
@@ -45,6 +47,7 @@ public:
     void setTitle(const QString& title);
 
     TForm* MainForm() const { return mainForm_; }
+    media::System& Media() const { return *media_; }
     QByteArray ExeName() const;
 
     // Allocates the screen, stores it in ref, then constructs it (layout,
@@ -97,6 +100,7 @@ private:
     void stopEngines();
 
     std::unique_ptr<QApplication> qt_;
+    media::System* media_;
     QString title_;
     TForm* mainForm_ = nullptr;
     QList<QPointer<TForm>> forms_;

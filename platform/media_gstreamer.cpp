@@ -29,8 +29,6 @@ namespace tv::media {
 
 namespace {
 
-System* g_override = nullptr;
-
 // How long open() waits for the first frames (or an error) before giving up,
 // and how often meanwhile it looks for a demuxer that gave up unheard (µs).
 constexpr GstClockTime kOpenTimeout = 10 * GST_SECOND;
@@ -443,9 +441,11 @@ int GstDevice::seek(qint64 ms)
                                  GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
                                  gint64(ms) * GST_MSECOND))
         return kSeekFailed;
-    atEnd_ = false;
+    // At the end it stands there, as after the end of the stream: a paused
+    // pipeline would report no position and no end.
+    atEnd_ = len > 0 && ms == len;
     // Until the seek completes the pipeline may still report the old position.
-    seekPending_ = true;
+    seekPending_ = !atEnd_;
     seekTarget_ = ms;
     return 0;
 }
@@ -591,15 +591,10 @@ public:
 
 }  // namespace
 
-System& System::instance()
+System& gstreamerSystem()
 {
     static GstSystem real;
-    return g_override ? *g_override : real;
-}
-
-void System::setInstance(System* system)
-{
-    g_override = system;
+    return real;
 }
 
 }  // namespace tv::media

@@ -1,5 +1,6 @@
 #include "platform/mplayer.h"
 
+#include "content/contentpath.h"
 #include "platform/application.h"
 #include "platform/controls.h"
 #include "platform/extctrls.h"
@@ -38,6 +39,16 @@ TButtonSet readButtonSet(const StoredValue& value)
         set |= bit(int(it - kButtonNames.begin()));
     }
     return set;
+}
+
+// The media system's text, then the file on a line of its own, as the
+// system reads its name.
+EMCIDeviceError openFailed(const QByteArray& fileName, const QString& text)
+{
+    using namespace tavrin::content;
+    const std::string_view name(fileName.constData(), size_t(fileName.size()));
+    const QString file = QString::fromStdU16String(toLocalPath(widenForControl(name)));
+    return EMCIDeviceError((text.isEmpty() ? QStringLiteral("Unknown error code") : text) + QStringLiteral("\nFile: ") + file);
 }
 
 EMCIDeviceError notOpen()
@@ -93,7 +104,8 @@ QColor glyphColor(TMPBtnType button)
 
 }  // namespace
 
-TMediaPlayer::TMediaPlayer(QWidget* parent) : QWidget(parent)
+TMediaPlayer::TMediaPlayer(QWidget* parent, media::System* media)
+    : QWidget(parent), media_(media ? *media : Application ? Application->Media() : media::gstreamerSystem())
 {
     setFocusPolicy(Qt::StrongFocus);
     resize(253, 30);
@@ -130,14 +142,12 @@ void TMediaPlayer::Open()
     keep(0);
     std::unique_ptr<media::Device> device;
     try {
-        device = media::System::instance().open(fileName_);
+        device = media_.open(fileName_);
     } catch (const EMCIDeviceError& e) {
-        if (e.message().isEmpty())
-            throw EMCIDeviceError(QStringLiteral("Unknown error code"));
-        throw;
+        throw openFailed(fileName_, e.message());
     }
     if (!device)
-        throw EMCIDeviceError(QStringLiteral("Unknown error code"));
+        throw openFailed(fileName_, {});
     device_ = std::move(device);
     device_->frameReady = [this] { presentFrame(); };
     if (device_->hasVideo())

@@ -101,7 +101,6 @@ int runScenario(const QString& scenario)
     static tv::test::MockMediaSystem media;
     if (scenario == "no-video")
         media.failNextOpen(QStringLiteral("The specified file was not found."));
-    tv::media::System::setInstance(&media);
     static ShowWatcher watcher;
     tv::registerEngine({"probe",
                         {},
@@ -116,7 +115,7 @@ int runScenario(const QString& scenario)
                             out(QStringLiteral("engine stop (zym %1, showFlash %2)")
                                     .arg(zym ? "set" : "empty", showFlash ? "set" : "empty"));
                         }});
-    return runPlayer();
+    return runPlayer(&media);
 }
 
 }  // namespace
@@ -178,9 +177,10 @@ private slots:
     void missingVideoIsReportedTwiceAndStartUpGoesOn()
     {
         const QStringList lines = run("no-video", 0);
-        QCOMPARE(lines.mid(0, 4), QStringList({"error EMCIDeviceError: The specified file was not found.",
-                                               "error EMCIDeviceError: No MCI device open", "show ptdh",
-                                               "forms ptdh zym showFlash"}));
+        const QString video = QCoreApplication::applicationDirPath() + "/image/flash/ptdh.wmv";
+        QCOMPARE(lines.mid(0, 5), QStringList({"error EMCIDeviceError: The specified file was not found.",
+                                               "File: " + video, "error EMCIDeviceError: No MCI device open",
+                                               "show ptdh", "forms ptdh zym showFlash"}));
         QVERIFY(lines.contains("main ptdh"));
         QVERIFY(lines.contains("timer off"));
     }

@@ -147,6 +147,6 @@ private slots:
     }
 };
 
-TAVRIN_SCREEN_TEST_MAIN(TestIntroGstreamer)
+TAVRIN_SCREEN_TEST_MAIN_OVER(TestIntroGstreamer, nullptr)
 
 #include "test_intro_gstreamer.moc"

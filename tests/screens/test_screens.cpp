@@ -31,14 +31,14 @@ QString root()
 // The three screens as start-up creates them, with the spies tests need.
 struct Screens {
     testing_support::ErrorRecorder errors;
-    tv::test::MockMediaSystem media;
+    tv::test::MockMediaSystem& media = testing_support::screenMedia();
     QSignalSpy terminate{tv::Application, &tv::TApplication::terminateRequested};
 
     explicit Screens(const QString& mediaError = {})
     {
+        media.reset();
         if (!mediaError.isEmpty())
             media.failNextOpen(mediaError);
-        tv::media::System::setInstance(&media);
         errors.install();
         tv::Application->CreateForm(ptdh);
         tv::Application->CreateForm(zym);
@@ -49,7 +49,6 @@ struct Screens {
     {
         FakeControl::observer() = {};
         tv::Application->DestroyForms();
-        tv::media::System::setInstance(nullptr);
     }
     FakeControl* menuMovie() { return fake(zym->shckwvflsh1); }
     FakeControl* lessonMovie() { return fake(showFlash->shckwvflsh1); }
@@ -152,7 +151,8 @@ private slots:
         QCOMPARE(ptdh->Constraints().MaxWidth(), 0);
         QCOMPARE(ptdh->pnl1->geometry(), QRect(112, 64, 800, 600));
         ptdh->Show();
-        QCOMPARE(s.errors.messages, QStringList({"The specified file was not found.", "No MCI device open"}));
+        QCOMPARE(s.errors.messages, QStringList({"The specified file was not found.\nFile: " + root() + "image/flash/ptdh.wmv",
+                                                 "No MCI device open"}));
         QVERIFY(!ptdh->tmr1->running());
         ptdh->pnl1->Click();
         QVERIFY(zym->isVisible());
