@@ -421,14 +421,14 @@ Task Bench::isolate()
         switch (o_.repeat) {
         case Repeat::Movies: {
             const int number = i % 13 + 1;
-            showFlash->shckwvflsh1->setMovie(controlContentPath(lessons[size_t(number)].movie));
+            showFlash->shckwvflsh1->setMovie(controlContentPath(content::lessonMovie(lessons[size_t(number)].lesson)));
             const QString name = QStringLiteral("%1").arg(number, 2, 10, QLatin1Char('0'));
             ok = co_await until([&] { return Recorder::after(r.markers, 0, name) != 0; }, 10000);
             break;
         }
         case Repeat::Pages:
             // Rows 0 and 1 are back and exit; the 45 pages follow.
-            showFlash->wb1->Navigate(controlContentPath(pagesTable[size_t(2 + i % 45)].pagePath));
+            showFlash->wb1->Navigate(controlContentPath(pagesTable[size_t(2 + i % 45)].page->path));
             ok = co_await until([&] { return Recorder::after(r.pageLoads, 0) != 0; }, 10000);
             break;
         case Repeat::Screens:

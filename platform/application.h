@@ -16,6 +16,16 @@ namespace tv {
 
 class TForm;
 namespace media { class System; }
+class ReportQueue;
+
+// Catches SIGTERM, SIGHUP and SIGINT from here on and turns them into an
+// orderly end once the loop runs; a signal the parent set to be ignored (as
+// nohup does) stays ignored. Call it first thing in main(); it runs once.
+void installSignalHandling();
+
+// Why the windowing system can't be reached (no X display to connect to), or
+// empty when it can; the text is one line with what to do instead.
+QString displayProblem(const QString& programPath);
 
 // A hosted-control engine (our stand-in for COM and the ActiveX servers).
 // beforeApplication runs before the Qt application object exists (scheme
@@ -78,6 +88,11 @@ public:
     void HandleException(TObject* sender, const std::exception& error);
     // Reports an error that ends the start-up; waits until the user has seen it.
     void HandleFatal(const std::exception& error);
+    // Reports an error after which the program can't go on: once the user has
+    // seen it, the loop ends and the program exits with code 1.
+    void Fail(const std::exception& error);
+    // 0 on every orderly end; 1 after Fail.
+    int ExitCode() const { return exitCode_; }
     // Replaces the reporting (tests record instead); an empty handler restores the default.
     void setOnException(ExceptionHandler handler) { onException_ = std::move(handler); }
 
@@ -98,6 +113,7 @@ private:
     void adoptForm(TForm* form);
     void installSessionEndHandler();
     void stopEngines();
+    void endWith(int exitCode);
 
     std::unique_ptr<QApplication> qt_;
     media::System* media_;
@@ -107,6 +123,9 @@ private:
     bool terminated_ = false;
     bool enginesStarted_ = false;
     ExceptionHandler onException_;
+    std::unique_ptr<ReportQueue> reports_;
+    int exitCode_ = 0;
+    friend class ReportQueue;
 };
 
 extern TApplication* Application;

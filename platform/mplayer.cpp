@@ -41,19 +41,18 @@ TButtonSet readButtonSet(const StoredValue& value)
     return set;
 }
 
-// The media system's text, then the file on a line of its own, as the
-// system reads its name.
-EMCIDeviceError openFailed(const QByteArray& fileName, const QString& text)
+// The video's file as the user finds it on disk, for the reports.
+QString localName(const QByteArray& fileName)
 {
     using namespace tavrin::content;
-    const std::string_view name(fileName.constData(), size_t(fileName.size()));
-    const QString file = QString::fromStdU16String(toLocalPath(widenForControl(name)));
-    return EMCIDeviceError((text.isEmpty() ? QStringLiteral("Unknown error code") : text) + QStringLiteral("\nFile: ") + file);
+    const CodePage& cp = CodePage::threadCodePage();
+    const std::string name = fileName.toStdString();
+    return QString::fromStdU16String(widen(toLocalPath8(name, cp), cp));
 }
 
-EMCIDeviceError notOpen()
+EMCIDeviceError notOpen(const QByteArray& fileName)
 {
-    return EMCIDeviceError(QStringLiteral("No MCI device open"));
+    return EMCIDeviceError(QStringLiteral("No MCI device open"), localName(fileName));
 }
 
 // A simple glyph per button, drawn in a square box.
@@ -143,11 +142,15 @@ void TMediaPlayer::Open()
     std::unique_ptr<media::Device> device;
     try {
         device = media_.open(fileName_);
-    } catch (const EMCIDeviceError& e) {
-        throw openFailed(fileName_, e.message());
+    } catch (EMCIDeviceError& e) {
+        if (e.message().isEmpty())
+            throw EMCIDeviceError(QStringLiteral("Unknown error code"), localName(fileName_));
+        if (e.fileName().isEmpty())
+            e.setFileName(localName(fileName_));
+        throw;
     }
     if (!device)
-        throw openFailed(fileName_, {});
+        throw EMCIDeviceError(QStringLiteral("Unknown error code"), localName(fileName_));
     device_ = std::move(device);
     device_->frameReady = [this] { presentFrame(); };
     if (device_->hasVideo())
@@ -211,7 +214,7 @@ void TMediaPlayer::keep(int code)
 void TMediaPlayer::Play()
 {
     if (!device_)
-        throw notOpen();
+        throw notOpen(fileName_);
     keep(0);
     if (autoRewind_) {
         const qint64 length = device_->length();
@@ -225,7 +228,7 @@ void TMediaPlayer::Play()
 void TMediaPlayer::Pause()
 {
     if (!device_)
-        throw notOpen();
+        throw notOpen(fileName_);
     // Pressed again, Pause resumes.
     keep(device_->isPaused() ? device_->play() : device_->pause());
 }
@@ -233,7 +236,7 @@ void TMediaPlayer::Pause()
 void TMediaPlayer::Stop()
 {
     if (!device_)
-        throw notOpen();
+        throw notOpen(fileName_);
     keep(device_->stop());
 }
 
@@ -256,7 +259,7 @@ qint64 TMediaPlayer::Position() const
 void TMediaPlayer::setPosition(qint64 ms)
 {
     if (!device_)
-        throw notOpen();
+        throw notOpen(fileName_);
     keep(device_->seek(ms));
 }
 

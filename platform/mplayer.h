@@ -39,7 +39,7 @@ public:
     void setAutoRewind(bool value) { autoRewind_ = value; }
 
     // Synchronous; throws EMCIDeviceError with the media system's message,
-    // or "Unknown error code" when it gives none, and a line "File: <path>".
+    // or "Unknown error code" when it gives none; the error names the file.
     void Open();
     // Returns at once; throws EMCIDeviceError "No MCI device open" when nothing is open.
     void Play();

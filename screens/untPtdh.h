@@ -4,10 +4,11 @@
 #include "platform/extctrls.h"
 #include "platform/forms.h"
 #include "platform/mplayer.h"
+#include "screens/screensizes.h"
 
 namespace tavrin {
 
-class Tptdh : public tv::TForm {
+class Tptdh : public tv::TForm, public TptdhSizes {
     Q_OBJECT
 public:
     tv::TMediaPlayer* mp1 = nullptr;

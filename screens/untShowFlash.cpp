@@ -30,7 +30,7 @@ void TshowFlash::shckwvflsh1FSCommand(tv::TObject*, const QString& command, cons
             tv::Application->Terminate();
             break;
         case LessonAction::ShowPage:
-            wb1->Navigate(controlContentPath(row.pagePath));
+            wb1->Navigate(controlContentPath(row.page->path));
             break;
         }
     }

@@ -3,10 +3,11 @@
 // back to the menu, end the program or change the page.
 #include "controls/hostedcontrols.h"
 #include "platform/forms.h"
+#include "screens/screensizes.h"
 
 namespace tavrin {
 
-class TshowFlash : public tv::TForm {
+class TshowFlash : public tv::TForm, public TshowFlashSizes {
     Q_OBJECT
 public:
     TWebBrowser* wb1 = nullptr;

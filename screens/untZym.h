@@ -4,10 +4,13 @@
 #include "controls/hostedcontrols.h"
 #include "platform/forms.h"
 #include "screens/commandtables.h"
+#include "screens/screensizes.h"
+
+#include <QString>
 
 namespace tavrin {
 
-class Tzym : public tv::TForm {
+class Tzym : public tv::TForm, public TzymSizes {
     Q_OBJECT
 public:
     TShockwaveFlash* shckwvflsh1 = nullptr;
@@ -29,5 +32,11 @@ extern Tzym* zym;
 
 // A content path of a relative literal, widened for a hosted control.
 QString controlContentPath(const char* relative);
+
+// The exact, case-sensitive test of a whole command, code unit by code unit.
+inline bool commandIs(const QString& command, const char16_t* literal)
+{
+    return command == QStringView(literal);
+}
 
 }  // namespace tavrin

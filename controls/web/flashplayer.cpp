@@ -4,7 +4,6 @@
 #include "controls/web/engine.h"
 #include "controls/web/playerurls.h"
 
-#include <QFileInfo>
 #include <QJsonDocument>
 #include <QLoggingCategory>
 #include <QTimer>
@@ -173,9 +172,9 @@ void FlashPlayerObject::setMovie(const QString& path)
         movie_ = QUrl();
         movieBase_ = QUrl();
     } else {
-        const QString local = localPathOf(path);
+        const QByteArray local = localPathOf(path);
         movie_ = localFileUrl(local);
-        movieBase_ = localFileUrl(QFileInfo(local).path(), true);
+        movieBase_ = localFileUrl(local.left(local.lastIndexOf('/')), true);
     }
     // Commands still on their way from the movie replaced are dropped.
     generation_ = nextGeneration_++;

@@ -75,7 +75,7 @@ void WebBrowserObject::navigate(const QString& path)
         throw tv::EOleException(QStringLiteral("Navigate was given an empty path"));
     if (path.contains(QChar(0)))
         throw tv::EOleException(QStringLiteral("The path \"%1\" can't be made a URL").arg(path));
-    const QUrl url = QUrl::fromLocalFile(localPathOf(path));
+    const QUrl url = fileUrl(localPathOf(path));
     if (!url.isValid())
         throw tv::EOleException(QStringLiteral("The path \"%1\" can't be made a URL").arg(path));
     url_ = url;

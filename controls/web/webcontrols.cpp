@@ -33,7 +33,7 @@ namespace {
 struct EngineState {
     QPointer<QWebEngineProfile> player;
     QPointer<QWebEngineProfile> browser;
-    QString ruffleDir;
+    QByteArray ruffleDir;
 };
 
 EngineState& engine()
@@ -86,22 +86,24 @@ void commonSettings(QWebEngineProfile* profile)
 
 void setRuffleDirectory(const QString& directory)
 {
-    engine().ruffleDir = directory;
+    // A folder its caller got from Qt, so in Qt's own file-name encoding.
+    engine().ruffleDir = QFile::encodeName(directory);
 }
 
-QString ruffleDirectory()
+QByteArray ruffleDirectory()
 {
     if (engine().ruffleDir.isEmpty())
-        return QCoreApplication::applicationDirPath() + QStringLiteral("/ruffle");
+        return cleanPath(contentRootFolder() + "/ruffle");
     return engine().ruffleDir;
 }
 
-QString contentRootFolder()
+QByteArray contentRootFolder()
 {
-    const std::string exe = content::executableName();
-    const std::string root = content::contentRoot(exe, content::nameStyle(exe), content::CodePage::threadCodePage());
-    const QString folder = QFile::decodeName(QByteArray::fromStdString(root));
-    return folder.isEmpty() ? QCoreApplication::applicationDirPath() : folder;
+    // The root's bytes as the system gave them; Qt's file-name decoding is
+    // UTF-8 whatever the locale, and would lose a legacy code page's name.
+    const std::string root = content::executableRoot(content::CodePage::threadCodePage());
+    // Without a root the content paths are relative: read in the current folder.
+    return root.empty() ? localPathOf(QString()) : cleanPath(QByteArray::fromStdString(root));
 }
 
 QWebEngineProfile* playerProfile()

@@ -177,10 +177,9 @@ private slots:
     void missingVideoIsReportedTwiceAndStartUpGoesOn()
     {
         const QStringList lines = run("no-video", 0);
-        const QString video = QCoreApplication::applicationDirPath() + "/image/flash/ptdh.wmv";
-        QCOMPARE(lines.mid(0, 5), QStringList({"error EMCIDeviceError: The specified file was not found.",
-                                               "File: " + video, "error EMCIDeviceError: No MCI device open",
-                                               "show ptdh", "forms ptdh zym showFlash"}));
+        QCOMPARE(lines.mid(0, 4), QStringList({"error EMCIDeviceError: The specified file was not found.",
+                                               "error EMCIDeviceError: No MCI device open", "show ptdh",
+                                               "forms ptdh zym showFlash"}));
         QVERIFY(lines.contains("main ptdh"));
         QVERIFY(lines.contains("timer off"));
     }

@@ -162,12 +162,6 @@ bool near(QColor c, QColor want)
     return qAbs(c.red() - want.red()) < 30 && qAbs(c.green() - want.green()) < 30 && qAbs(c.blue() - want.blue()) < 30;
 }
 
-qint64 median(QList<qint64> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.isEmpty() ? 0 : v[v.size() / 2];
-}
-
 const swf::Rgb kRed{220, 20, 20};
 
 }  // namespace
@@ -177,7 +171,6 @@ class TestWebControls : public QObject {
     testing_support::ErrorRecorder errors;
     std::unique_ptr<LessonForm> form;  // shared by the tests that don't need a fresh one
     QString startMovie;                // raises "start" on its first frame
-    qint64 firstMovieMs = 0;           // the first control of the process: creation to first frame
 
     // Puts the movie and waits for the command it raises on its first frame.
     qint64 putAndWait(LessonForm& f, const QString& path, const QString& command)
@@ -201,13 +194,10 @@ private slots:
         startMovie = writeMovie(QStringLiteral("image/flash/start.swf"), movieRaising({{1, "start", "s"}}));
         errors.install();
         // As the menu screen does at start-up: the put right after creation.
-        QElapsedTimer t;
-        t.start();
         form = makeForm();
         form->shckwvflsh1->setMovie(startMovie);
         form->show();
         QTRY_VERIFY_WITH_TIMEOUT(form->commands().contains("start"), 15000);
-        firstMovieMs = t.elapsed();
         QTRY_VERIFY_WITH_TIMEOUT(form->flash()->isWarm(), 15000);
     }
 
@@ -531,43 +521,6 @@ private slots:
         hidden->show();
         QTRY_VERIFY_WITH_TIMEOUT(hidden->commands().contains("start"), 15000);
         QCOMPARE(hidden->commands().count("start"), 1);
-    }
-
-    // Cold: a new control, the put at once. Warm: puts into a player that is
-    // up, on a shown screen and, as a lesson opens, on a hidden one shown
-    // right after the put.
-    void loadTimes()
-    {
-        QElapsedTimer cold;
-        cold.start();
-        auto fresh = makeForm();
-        fresh->show();
-        const qint64 coldMs = putAndWait(*fresh, startMovie, QStringLiteral("start"));
-        QVERIFY(coldMs > 0);
-        const qint64 coldTotal = cold.elapsed();
-        QList<qint64> warm, opening;
-        for (int i = 0; i < 10; ++i) {
-            const qint64 ms = putAndWait(*fresh, startMovie, QStringLiteral("start"));
-            QVERIFY(ms > 0);
-            warm << ms;
-        }
-        for (int i = 0; i < 10; ++i) {
-            fresh->hide();
-            QTest::qWait(50);
-            fresh->raised.clear();
-            QElapsedTimer t;
-            t.start();
-            fresh->shckwvflsh1->setMovie(startMovie);
-            fresh->show();
-            QTRY_VERIFY_WITH_TIMEOUT(fresh->commands().contains("start"), 15000);
-            opening << t.elapsed();
-        }
-        qInfo("first control of the process: %lld ms from its creation to the first frame", firstMovieMs);
-        qInfo("cold: %lld ms from the put (%lld ms with the control's creation)", coldMs, coldTotal);
-        qInfo("warm: median %lld ms (%lld to %lld); hidden, then shown: median %lld ms (%lld to %lld)", median(warm),
-              *std::min_element(warm.begin(), warm.end()), *std::max_element(warm.begin(), warm.end()),
-              median(opening), *std::min_element(opening.begin(), opening.end()),
-              *std::max_element(opening.begin(), opening.end()));
     }
 };
 

@@ -9,6 +9,7 @@
 #include "support/recorder.h"
 
 #include <QSignalSpy>
+#include <QTemporaryFile>
 #include <QTest>
 #include <QTimer>
 
@@ -51,6 +52,13 @@ protected:
         p.method(QStringLiteral("PanelClick"), this, &TestForm::PanelClick);
         p.method(QStringLiteral("Tick"), this, &TestForm::Tick);
     }
+};
+
+// A TestForm the application can create itself: its description is a file.
+class StoredTestForm : public TestForm {
+public:
+    static inline QString resource;
+    QString formResource() const override { return resource; }
 };
 
 const QByteArray kForm = R"(object frm: TTestForm
@@ -278,13 +286,28 @@ private slots:
     void closingTheLastVisibleScreenTerminates()
     {
         QVERIFY(!Application->Terminated());
-        // No main form here; the last visible screen closing ends the program.
-        TestForm f;
-        f.construct(kForm);
-        f.show();
-        f.close();
-        QVERIFY(!f.isVisible());
+        QTemporaryFile description;
+        QVERIFY(description.open());
+        description.write(kForm);
+        description.close();
+        StoredTestForm::resource = description.fileName();
+        // The first is the main form and stays hidden; the other two are
+        // screens the application holds, as after the intro's hand-over.
+        StoredTestForm* first = nullptr;
+        StoredTestForm* a = nullptr;
+        StoredTestForm* b = nullptr;
+        Application->CreateForm(first);
+        Application->CreateForm(a);
+        Application->CreateForm(b);
+        a->show();
+        b->show();
+        a->close();
+        QVERIFY(!a->isVisible());
+        QVERIFY(!Application->Terminated());  // b is still visible
+        b->close();
+        QVERIFY(!b->isVisible());
         QVERIFY(Application->Terminated());
+        Application->DestroyForms();
     }
 };
 

@@ -270,9 +270,9 @@ void TestMediaPlayer::badFilesThrow_data()
     QTest::newRow("empty name") << QByteArray();
 }
 
-// The media system's text, then the file on its own line. A file cut inside
-// its header once made GStreamer hang one open in five (the 10 s time-out
-// then answered); the rows that hang are caught by the test's time-out.
+// GStreamer's text, naming the file. A file cut inside its header once made
+// GStreamer hang one open in five (the 10 s time-out then answered), hence
+// the repeats; a row that hangs is caught by the test's time-out.
 void TestMediaPlayer::badFilesThrow()
 {
     QFETCH(QByteArray, path);
@@ -283,11 +283,9 @@ void TestMediaPlayer::badFilesThrow()
             player_->Open();
             QFAIL("Open did not throw");
         } catch (const EMCIDeviceError& e) {
-            const QStringList lines = e.message().split(QLatin1Char('\n'));
-            QCOMPARE(lines.size(), 2);
-            QVERIFY(!lines[0].isEmpty());
-            QVERIFY2(!lines[0].contains(QLatin1String("did not open within")), qPrintable(lines[0]));
-            QCOMPARE(lines[1], QStringLiteral("File: ") + QFile::decodeName(path).replace('\\', '/'));
+            QVERIFY(!e.message().isEmpty());
+            QVERIFY2(!e.message().contains(QLatin1String("did not open within")), qPrintable(e.message()));
+            QCOMPARE(e.fileName(), QFile::decodeName(path));
         }
         QVERIFY(!player_->isOpen());
         QVERIFY(!panel_->hasPicture());
@@ -453,14 +451,12 @@ void TestMediaPlayer::openErrorText_data()
     QTest::addColumn<QString>("thrown");
     QTest::addColumn<QByteArray>("fileName");
     QTest::addColumn<QString>("raised");
-    QTest::newRow("the media system's text")
-        << "Cannot open the file" << QByteArray("/course/image/flash/ptdh.wmv")
-        << "Cannot open the file\nFile: /course/image/flash/ptdh.wmv";
-    QTest::newRow("no text") << "" << QByteArray("/v.wmv") << "Unknown error code\nFile: /v.wmv";
-    QTest::newRow("its own lines kept") << "Line one\nLine two" << QByteArray("/v.wmv")
-                                        << "Line one\nLine two\nFile: /v.wmv";
+    QTest::addColumn<QString>("names");
+    QTest::newRow("the media system's text") << "Cannot open the file" << QByteArray("/course/image/flash/ptdh.wmv")
+                                             << "Cannot open the file" << "/course/image/flash/ptdh.wmv";
+    QTest::newRow("no text") << "" << QByteArray("/v.wmv") << "Unknown error code" << "/v.wmv";
     QTest::newRow("named as it is read") << "No file" << QByteArray("/course\\image\\flash\\ptdh.wmv")
-                                         << "No file\nFile: /course/image/flash/ptdh.wmv";
+                                         << "No file" << "/course/image/flash/ptdh.wmv";
 }
 
 void TestMediaPlayer::openErrorText()
@@ -468,6 +464,7 @@ void TestMediaPlayer::openErrorText()
     QFETCH(QString, thrown);
     QFETCH(QByteArray, fileName);
     QFETCH(QString, raised);
+    QFETCH(QString, names);
     MockMediaSystem media;
     makeScreen(&media);
     player_->setFileName(fileName);
@@ -477,6 +474,7 @@ void TestMediaPlayer::openErrorText()
         QFAIL("Open did not throw");
     } catch (const EMCIDeviceError& e) {
         QCOMPARE(e.message(), raised);
+        QCOMPARE(e.fileName(), names);
     }
     QVERIFY(!player_->isOpen());
     QVERIFY(!panel_->hasPicture());

@@ -150,7 +150,8 @@ private slots:
         }
         createScreens();  // a video that blocks the open hangs here (the test's time-out)
         QCOMPARE(errors.classes, QStringList({"EMCIDeviceError"}));
-        QVERIFY(errors.messages.first().endsWith("\nFile: " + videoPath()));
+        QVERIFY(!errors.messages.first().isEmpty());
+        QCOMPARE(errors.files.first(), videoPath());
         QVERIFY(!listener_.waitForNewConnection(0));
         QCOMPARE(ptdh->size(), QSize(1016, 734));
         QCOMPARE(ptdh->Constraints().MaxWidth(), 0);
