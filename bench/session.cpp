@@ -244,8 +244,20 @@ void outProcesses(const QString& label)
         if (roles.isEmpty())
             roles << QString::fromStdString(processType(pid));
         const TreeMemory m = processMemory(pid);
+        const MemoryParts parts = memoryParts(pid);
         if (m.processes)
-            out(QStringLiteral("memproc %1 %2 %3 %4 %5").arg(label, roles.join(QLatin1Char('+'))).arg(m.pssKb).arg(m.rssKb).arg(pid));
+            out(QStringLiteral("memproc %1 %2 %3 %4 %5 private %6 malloc %7 jit %8 heaps %9 anon %10 files %11 shared %12")
+                    .arg(label, roles.join(QLatin1Char('+')))
+                    .arg(m.pssKb)
+                    .arg(m.rssKb)
+                    .arg(pid)
+                    .arg(parts.privateKb)
+                    .arg(parts.mallocKb)
+                    .arg(parts.jitKb)
+                    .arg(parts.heapsKb)
+                    .arg(parts.anonKb)
+                    .arg(parts.filesKb)
+                    .arg(parts.sharedKb));
     }
 }
 

@@ -44,10 +44,9 @@ TButtonSet readButtonSet(const StoredValue& value)
 // The video's file as the user finds it on disk, for the reports.
 QString localName(const QByteArray& fileName)
 {
-    using namespace tavrin::content;
-    const CodePage& cp = CodePage::threadCodePage();
-    const std::string name = fileName.toStdString();
-    return QString::fromStdU16String(widen(toLocalPath8(name, cp), cp));
+    namespace content = tavrin::content;
+    const content::CodePage& cp = content::CodePage::threadCodePage();
+    return QString::fromStdU16String(content::widen(content::toLocalPath8(fileName.toStdString(), cp), cp));
 }
 
 EMCIDeviceError notOpen(const QByteArray& fileName)

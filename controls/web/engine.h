@@ -13,5 +13,8 @@ QWebEngineProfile* browserProfile();
 // The folder of the executable, as the content paths name it: the system's
 // own bytes.
 QByteArray contentRootFolder();
+// The engine's command line: ours, then the given ones (the environment's),
+// whose script-engine flags are added to ours.
+QByteArray chromiumFlags(const QByteArray& given);
 
 }  // namespace tavrin::web

@@ -12,11 +12,12 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QLoggingCategory>
-#include <QPointer>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 #include <QWebEngineUrlScheme>
 
+#include <malloc.h>
+#include <memory>
 #include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcEngine, "tavrin.web", QtWarningMsg)
@@ -31,8 +32,9 @@ namespace tavrin::web {
 namespace {
 
 struct EngineState {
-    QPointer<QWebEngineProfile> player;
-    QPointer<QWebEngineProfile> browser;
+    // Made on first use, ended with the engine, after the last page on them.
+    std::unique_ptr<QWebEngineProfile> player;
+    std::unique_ptr<QWebEngineProfile> browser;
     QByteArray ruffleDir;
 };
 
@@ -63,26 +65,59 @@ void beforeApplication()
     // Chromium's sandbox can't run as root; users are not root.
     if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    // Chromium logs every failed GPU probe of a software-rendered display;
-    // a user's terminal is no place for that.
-    if (!qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS"))
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--log-level=3");
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", chromiumFlags(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS")));
+    // The render processes inherit this (they are started later); glibc's
+    // defaults give each raster and compositor thread an arena of its own
+    // and keep freed canvas buffers in them. The player's own heap is set
+    // with mallopt() at its start.
+    if (!qEnvironmentVariableIsSet("GLIBC_TUNABLES"))
+        qputenv("GLIBC_TUNABLES", "glibc.malloc.arena_max=2:glibc.malloc.mmap_threshold=262144");
+    // The same for the in-process GPU and network threads of this process.
+    mallopt(M_ARENA_MAX, 2);
 }
 
 void stopEngine()
 {
     // After the last control: no page is left on either profile.
-    delete engine().player.data();
-    delete engine().browser.data();
+    engine().player.reset();
+    engine().browser.reset();
 }
 
 void commonSettings(QWebEngineProfile* profile)
 {
     // Sound without a click; it also spares Ruffle's 200 ms wait per movie.
     profile->settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
+    // Local files and our scheme only: a memory cache would hold copies of
+    // what is on the disk beside us.
+    profile->setHttpCacheType(QWebEngineProfile::NoCache);
 }
 
 }  // namespace
+
+QByteArray chromiumFlags(const QByteArray& given)
+{
+    // Chromium logs every failed GPU probe of a software-rendered display;
+    // a user's terminal is no place for that.
+    QByteArrayList flags{"--log-level=3",
+                         // Both movie controls are on one profile and one
+                         // origin: one render process serves the two.
+                         "--process-per-site"};
+    // Sized for three small pages rather than a browser's tabs: a smaller
+    // young generation and heap growth, and Ruffle's wasm functions compiled
+    // when first called (a movie calls a small part of them).
+    QByteArray script = "--optimize-for-size,--max-semi-space-size=2,--wasm-lazy-compilation";
+    QByteArrayList rest;
+    for (const QByteArray& flag : given.split(' ')) {
+        if (flag.isEmpty())
+            continue;
+        // Chromium keeps only the last --js-flags: the given ones join ours.
+        if (flag.startsWith("--js-flags="))
+            script += ',' + flag.mid(int(sizeof "--js-flags=") - 1);
+        else
+            rest << flag;  // after ours, so a given switch wins
+    }
+    return (flags << "--js-flags=" + script << rest).join(' ');
+}
 
 void setRuffleDirectory(const QString& directory)
 {
@@ -109,23 +144,23 @@ QByteArray contentRootFolder()
 QWebEngineProfile* playerProfile()
 {
     if (!engine().player) {
-        auto* profile = new QWebEngineProfile();
-        commonSettings(profile);
+        auto profile = std::make_unique<QWebEngineProfile>();
+        commonSettings(profile.get());
         profile->settings()->setAttribute(QWebEngineSettings::ShowScrollBars, false);
-        profile->installUrlSchemeHandler(kScheme, new SchemeHandler(contentRootFolder(), ruffleDirectory(), profile));
-        engine().player = profile;
+        profile->installUrlSchemeHandler(kScheme,
+                                         new SchemeHandler(contentRootFolder(), ruffleDirectory(), profile.get()));
+        engine().player = std::move(profile);
     }
-    return engine().player;
+    return engine().player.get();
 }
 
 QWebEngineProfile* browserProfile()
 {
     if (!engine().browser) {
-        auto* profile = new QWebEngineProfile();
-        commonSettings(profile);
-        engine().browser = profile;
+        engine().browser = std::make_unique<QWebEngineProfile>();
+        commonSettings(engine().browser.get());
     }
-    return engine().browser;
+    return engine().browser.get();
 }
 
 void installWebControls()

@@ -465,9 +465,9 @@ void TestContentPath::rootBytesStand()
     QFETCH(uint, codePage);
 
     const CodePage& cp = CodePage::get(codePage);
-    for (const ContentFile& file : allContentFiles()) {
-        const std::string path = joinContentPath(bytes(root), file.relative);
-        const QByteArray local = root + QByteArray(file.relative).replace('\\', '/');
+    for (const char* relative : kContentFiles) {
+        const std::string path = joinContentPath(bytes(root), relative);
+        const QByteArray local = root + QByteArray(relative).replace('\\', '/');
         QCOMPARE(fromStd(toLocalPath8(path, bytes(root), cp)), local);
         QCOMPARE(fromStd(localBytes(widen(path, cp), bytes(root), cp)), local);
     }

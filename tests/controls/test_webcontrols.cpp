@@ -409,10 +409,18 @@ private slots:
     }
 
     // A killed render process: each control loads its page again, and the
-    // movie control its movie.
+    // movie controls their movies. The movie controls share one process, so
+    // one death takes both down, the hidden one too; both come back.
     void killedRenderProcessRecovers()
     {
         QVERIFY(putAndWait(*form, startMovie, QStringLiteral("start")) > 0);
+        auto other = makeForm();
+        const QString otherMovie =
+            writeMovie(QStringLiteral("image/flash/other.swf"), movieRaising({{1, "other", ""}}));
+        other->shckwvflsh1->setMovie(otherMovie);
+        other->show();
+        QTRY_VERIFY_WITH_TIMEOUT(other->commands().contains("other"), 15000);
+        other->hide();
         writeFile("image/web/kept.html", "<html><head><title>Kept</title></head></html>");
         QWebEnginePage* page = form->browser()->page();
         form->wb1->Navigate(controlPath("image/web/kept.html"));
@@ -420,13 +428,24 @@ private slots:
 
         const qint64 flashPid = form->flash()->page()->renderProcessPid();
         QVERIFY(flashPid > 0);
+        QCOMPARE(other->flash()->page()->renderProcessPid(), flashPid);
         form->raised.clear();
+        other->raised.clear();
         QSignalSpy recovering(form->flash(), &FlashPlayerObject::recovering);
+        QSignalSpy otherRecovering(other->flash(), &FlashPlayerObject::recovering);
         QVERIFY(::kill(pid_t(flashPid), SIGKILL) == 0);
-        QTRY_VERIFY_WITH_TIMEOUT(recovering.count() == 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(recovering.count() == 1 && otherRecovering.count() == 1, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(form->commands().contains("start"), 15000);
         QVERIFY(form->flash()->page()->renderProcessPid() != flashPid);
-        // And it goes on taking movies.
+        // The hidden one has its movie back once it is shown.
+        QTRY_VERIFY_WITH_TIMEOUT(other->flash()->isReady(), 15000);
+        QCOMPARE(other->flash()->movieUrl().fileName(), QStringLiteral("other.swf"));
+        other->show();
+        QTRY_VERIFY_WITH_TIMEOUT(other->commands().contains("other"), 15000);
+        QCOMPARE(other->commands().count("other"), 1);
+        // And both go on taking movies, each on its screen.
+        QVERIFY(putAndWait(*other, startMovie, QStringLiteral("start")) > 0);
+        other.reset();
         QVERIFY(putAndWait(*form, startMovie, QStringLiteral("start")) > 0);
 
         const qint64 browserPid = page->renderProcessPid();
