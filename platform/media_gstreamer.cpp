@@ -23,6 +23,7 @@
 #include <cstring>
 #include <atomic>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace tv::media {
@@ -275,6 +276,7 @@ void GstDevice::open(const QByteArray& path8)
         prerolled = GST_MESSAGE_SRC(msg) == GST_OBJECT(pipeline_);
         gst_message_unref(msg);
     }
+    QMutexLocker lock(&plugMutex_);
     hasVideo_ = videoLinked_;
 }
 
@@ -319,18 +321,18 @@ void GstDevice::onPadAdded(GstElement*, GstPad* pad, gpointer self)
     if (caps)
         gst_caps_unref(caps);
 
-    std::vector<GstElement*> chain;
+    bool video = false, audio = false;
     {
         QMutexLocker lock(&d->plugMutex_);
-        if (kind == "video/x-raw" && !d->videoLinked_) {
-            d->videoLinked_ = true;
-            chain = {gst_element_factory_make("videoconvert", nullptr), d->makeVideoSink()};
-        } else if (kind == "audio/x-raw" && !d->audioLinked_) {
-            d->audioLinked_ = true;
-            chain = {gst_element_factory_make("audioconvert", nullptr),
-                     gst_element_factory_make("audioresample", nullptr), makeAudioSink()};
-        }
+        video = kind == "video/x-raw" && !std::exchange(d->videoLinked_, true);
+        audio = kind == "audio/x-raw" && !std::exchange(d->audioLinked_, true);
     }
+    std::vector<GstElement*> chain;
+    if (video)
+        chain = {gst_element_factory_make("videoconvert", nullptr), d->makeVideoSink()};
+    else if (audio)
+        chain = {gst_element_factory_make("audioconvert", nullptr), gst_element_factory_make("audioresample", nullptr),
+                 makeAudioSink()};
     // Hold one reference of our own to each, floating or not.
     for (GstElement* e : chain)
         if (e && g_object_is_floating(e))
