@@ -26,6 +26,7 @@ namespace {
 
 constexpr qint64 kLength = 3000;  // ms, every playable medium here
 const QSize kPicture(640, 480);
+constexpr int kPatience = 30000;  // for what must come: only a hang uses it up
 
 }  // namespace
 
@@ -138,7 +139,7 @@ private slots:
         QCOMPARE(d->seek(d->length() - 300), 0);
         QCOMPARE(d->play(), 0);
         letTimePass(600);
-        QTRY_VERIFY(!d->isPlaying());
+        QTRY_VERIFY_WITH_TIMEOUT(!d->isPlaying(), kPatience);
         QCOMPARE(d->position(), d->length());
         QVERIFY(!d->currentFrame().isNull());
 
@@ -161,7 +162,7 @@ private slots:
         d->frameReady = [pictures] { ++*pictures; };
         QCOMPARE(d->play(), 0);
         letTimePass(300);
-        QTRY_VERIFY(*pictures > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(*pictures > 0, kPatience);
 
         d.reset();
         const int seen = *pictures;

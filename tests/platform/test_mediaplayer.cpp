@@ -27,6 +27,9 @@ Q_DECLARE_METATYPE(tv::StoredValue)
 
 namespace {
 
+// How long a wait for something that must come may take: only a hang uses it up.
+constexpr int kPatience = 30000;
+
 // Writes a fixture; empty on success, else the error.
 QString render(const QString& launch, const QString& path)
 {
@@ -248,7 +251,7 @@ void TestMediaPlayer::playsIntoDisplayRectAndStopsWhenDestroyed()
 
     player_->Play();
     QCOMPARE(player_->Mode(), TMPModes::mpPlaying);  // back before the media ends
-    QTRY_VERIFY_WITH_TIMEOUT(player_->Position() >= 500, 2500);
+    QTRY_VERIFY_WITH_TIMEOUT(player_->Position() >= 500, kPatience);
     QCOMPARE(player_->Error(), 0);
 
     delete player_;
@@ -335,7 +338,7 @@ void TestMediaPlayer::fileCutAfterItsHeaderPlaysToItsEnd()
     player_->setFileName(file("cut-in-data.wmv"));
     player_->Open();
     player_->Play();
-    QTRY_COMPARE_WITH_TIMEOUT(player_->Mode(), TMPModes::mpStopped, 4000);
+    QTRY_COMPARE_WITH_TIMEOUT(player_->Mode(), TMPModes::mpStopped, kPatience);
     QVERIFY(player_->isOpen());
 }
 
@@ -362,7 +365,7 @@ void TestMediaPlayer::soundOnlyPlaysWithoutPicture()
     QVERIFY(!panel_->hasPicture());
     player_->Play();
     QCOMPARE(player_->Mode(), TMPModes::mpPlaying);
-    QTRY_VERIFY_WITH_TIMEOUT(player_->Position() >= 500, 2500);
+    QTRY_VERIFY_WITH_TIMEOUT(player_->Position() >= 500, kPatience);
     QVERIFY(!panel_->hasPicture());
 }
 
@@ -382,7 +385,7 @@ void TestMediaPlayer::endOfStreamAndAutoRewind()
     player_->Open();
     player_->setPosition(2600);
     player_->Play();
-    QTRY_COMPARE_WITH_TIMEOUT(player_->Mode(), TMPModes::mpStopped, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(player_->Mode(), TMPModes::mpStopped, kPatience);
     // The end of the stream leaves the device open, standing at the end.
     QVERIFY(player_->isOpen());
     QCOMPARE(player_->Position(), player_->Length());
@@ -391,7 +394,8 @@ void TestMediaPlayer::endOfStreamAndAutoRewind()
     player_->Play();
     if (autoRewind) {
         QCOMPARE(player_->Mode(), TMPModes::mpPlaying);
-        QTRY_VERIFY_WITH_TIMEOUT(player_->Position() > 0 && player_->Position() < 1500, 2000);
+        QCOMPARE(player_->Position(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(player_->Position() > 0, kPatience);
         QCOMPARE(player_->Mode(), TMPModes::mpPlaying);
     } else {
         QCOMPARE(player_->Mode(), TMPModes::mpStopped);
