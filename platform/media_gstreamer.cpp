@@ -20,8 +20,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cstring>
 #include <atomic>
+#include <cstring>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -341,6 +341,10 @@ void GstDevice::onPadAdded(GstElement*, GstPad* pad, gpointer self)
         for (GstElement* e : chain)
             if (e)
                 gst_object_unref(e);
+        if (video) {
+            QMutexLocker lock(&d->plugMutex_);
+            d->videoLinked_ = false;  // no picture will come
+        }
         GstElement* sink = gst_element_factory_make("fakesink", nullptr);
         gst_object_ref_sink(sink);
         g_object_set(sink, "sync", FALSE, "async", FALSE, nullptr);
