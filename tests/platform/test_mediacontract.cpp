@@ -173,7 +173,7 @@ private slots:
 
 class MockContract final : public DeviceContract {
     Q_OBJECT
-    test::MockMediaSystem mock_;
+    testing_support::MockMediaSystem mock_;
 
 protected:
     media::System& system() override { return mock_; }
@@ -207,7 +207,7 @@ protected:
         }
         return {};
     }
-    void letTimePass(qint64 ms) override { QVERIFY(test::letMediaTimePass(file("clock.wmv"), ms)); }
+    void letTimePass(qint64 ms) override { QVERIFY(testing_support::letMediaTimePass(file("clock.wmv"), ms)); }
 
 private slots:
     void initTestCase()

@@ -20,7 +20,7 @@
 #include <memory>
 
 using namespace tv;
-using tv::test::MockMediaSystem;
+using testing_support::MockMediaSystem;
 
 Q_DECLARE_METATYPE(tv::TMPModes)
 Q_DECLARE_METATYPE(tv::StoredValue)
@@ -121,7 +121,7 @@ private:
     // playing through `media` (the real system when null).
     void makeScreen(media::System* media = nullptr);
     // Media time passes: for checks that something does not happen meanwhile.
-    bool letTimePass(qint64 ms) { return test::letMediaTimePass(file("av.wmv"), ms); }
+    bool letTimePass(qint64 ms) { return testing_support::letMediaTimePass(file("av.wmv"), ms); }
 
     QTemporaryDir dir_;
     QTcpServer listener_;  // what a hostile file would try to reach

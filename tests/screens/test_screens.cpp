@@ -32,7 +32,7 @@ QString root()
 // The three screens as start-up creates them, with the spies tests need.
 struct Screens {
     testing_support::ErrorRecorder errors;
-    tv::test::MockMediaSystem& media = testing_support::screenMedia();
+    testing_support::MockMediaSystem& media = testing_support::screenMedia();
     QSignalSpy terminate{tv::Application, &tv::TApplication::terminateRequested};
 
     explicit Screens(const QString& mediaError = {})
@@ -125,6 +125,7 @@ private slots:
         QVERIFY(!ptdh->isVisible());
         QVERIFY(intro);  // the release waits for the loop
         QTRY_VERIFY(!intro);
+        QCOMPARE(ptdh, nullptr);
         QCOMPARE(s.media.calls.last(), QStringLiteral("close"));
         QCOMPARE(tv::Application->MainForm(), nullptr);
         QCOMPARE(tv::Application->forms().size(), 2);
@@ -157,6 +158,25 @@ private slots:
         QVERIFY(!ptdh->tmr1->running());
         ptdh->pnl1->Click();
         QVERIFY(zym->isVisible());
+    }
+
+    void shutdownDestroysTheScreensAndEmptiesTheirVariables()
+    {
+        QPointer<Tptdh> intro;
+        QPointer<Tzym> menu;
+        QPointer<TshowFlash> lesson;
+        {
+            Screens s;
+            intro = ptdh;
+            menu = zym;
+            lesson = showFlash;
+            QVERIFY(intro && menu && lesson);
+        }
+        QVERIFY(!intro && !menu && !lesson);
+        QCOMPARE(ptdh, nullptr);
+        QCOMPARE(zym, nullptr);
+        QCOMPARE(showFlash, nullptr);
+        QVERIFY(tv::Application->forms().empty());
     }
 
     // ---- menu -----------------------------------------------------------

@@ -7,14 +7,14 @@
 
 #include <QTest>
 
-namespace tv::test {
+namespace testing_support {
 
 inline bool letMediaTimePass(const QByteArray& media, qint64 ms)
 {
-    const auto clock = media::gstreamerSystem().open(media);
+    const auto clock = tv::media::gstreamerSystem().open(media);
     if (clock->play() != 0)
         return false;
     return QTest::qWaitFor([&] { return clock->position() >= ms; }, 30000);  // only a hang uses it up
 }
 
-}  // namespace tv::test
+}  // namespace testing_support

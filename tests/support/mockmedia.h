@@ -5,7 +5,7 @@
 // the player made in `calls`. The contract test runs the same suite over it
 // and over the real system.
 //
-//   tv::test::MockMediaSystem media;
+//   testing_support::MockMediaSystem media;
 //   TMediaPlayer player(parent, &media);      // or TApplication app(name, &media)
 //   media.failNextOpen("Cannot open file");   // or media.script.hasVideo = false
 //   ... screen code opens and plays ...
@@ -21,7 +21,9 @@
 #include <memory>
 #include <optional>
 
-namespace tv::test {
+namespace testing_support {
+
+namespace media = tv::media;
 
 // What each open gives, until changed.
 struct MediaScript {
@@ -108,7 +110,7 @@ public:
         if (failure) {
             const QString message = *failure;
             failure.reset();
-            throw EMCIDeviceError(message);
+            throw tv::EMCIDeviceError(message);
         }
         auto d = std::make_unique<MockMediaDevice>(*this, script);
         device = d.get();
@@ -217,4 +219,4 @@ inline int MockMediaDevice::seek(qint64 ms)
     return 0;
 }
 
-}  // namespace tv::test
+}  // namespace testing_support

@@ -12,9 +12,9 @@
 namespace testing_support {
 
 // The media system of the screen tests' application; each test scripts it.
-inline tv::test::MockMediaSystem& screenMedia()
+inline testing_support::MockMediaSystem& screenMedia()
 {
-    static tv::test::MockMediaSystem media;
+    static testing_support::MockMediaSystem media;
     return media;
 }
 
