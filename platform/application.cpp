@@ -2,6 +2,7 @@
 
 #include "content/contentpath.h"
 #include "platform/forms.h"
+#include "platform/media.h"
 
 #include <QApplication>
 #include <QDir>
@@ -14,6 +15,7 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <deque>
@@ -158,8 +160,8 @@ private:
             return nullptr;
         const auto& forms = Application->forms();
         for (auto it = forms.rbegin(); it != forms.rend(); ++it)
-            if (*it && (*it)->isVisible())
-                return *it;
+            if ((*it)->isVisible())
+                return it->get();
         return nullptr;
     }
 
@@ -269,7 +271,8 @@ QString describeError(const std::exception& error)
     return QString::fromUtf8(error.what());
 }
 
-TApplication::TApplication(const char* programName)
+TApplication::TApplication(const char* programName, media::System* media)
+    : media_(media ? media : &media::gstreamerSystem())
 {
     if (Application)
         throw EInvalidOperation(QStringLiteral("The application object exists already"));
@@ -337,22 +340,32 @@ void TApplication::constructForm(TForm* form)
     form->construct();
 }
 
-void TApplication::discardForm(TForm* form)
+void TApplication::adoptForm(std::unique_ptr<TForm> form)
 {
-    delete form;
+    if (!mainForm_)
+        mainForm_ = form.get();
+    forms_.push_back(std::move(form));
 }
 
-void TApplication::adoptForm(TForm* form)
+bool TApplication::releaseForm(TForm* form)
 {
-    forms_.append(form);
-    if (!mainForm_)
-        mainForm_ = form;
+    const auto it = std::find_if(forms_.begin(), forms_.end(), [form](const auto& f) { return f.get() == form; });
+    if (it == forms_.end())
+        return false;
+    // Out of the list first: its destructor looks there.
+    std::unique_ptr<TForm> owned = std::move(*it);
+    forms_.erase(it);
+    owned.reset();
+    return true;
 }
 
 void TApplication::formDestroyed(TForm* form)
 {
-    forms_.removeAll(form);
-    forms_.removeAll(nullptr);
+    // A screen deleted by other hands is no longer ours to delete.
+    for (auto& f : forms_)
+        if (f.get() == form)
+            (void)f.release();
+    std::erase(forms_, nullptr);
     if (mainForm_ == form)
         mainForm_ = nullptr;
 }
@@ -402,15 +415,11 @@ void TApplication::DestroyForms()
 {
     // Hide all first, so nothing is seen of the screens coming down one by one.
     for (auto& f : forms_)
-        if (f)
-            f->hide();
-    while (!forms_.isEmpty()) {
-        QPointer<TForm> f = forms_.takeLast();
-        if (f) {
-            if (mainForm_ == f)
-                mainForm_ = nullptr;
-            delete f.data();
-        }
+        f->hide();
+    while (!forms_.empty()) {
+        std::unique_ptr<TForm> f = std::move(forms_.back());
+        forms_.pop_back();
+        f.reset();
     }
     mainForm_ = nullptr;
 }

@@ -15,6 +15,7 @@ class QApplication;
 namespace tv {
 
 class TForm;
+namespace media { class System; }
 class ReportQueue;
 
 // Catches SIGTERM, SIGHUP and SIGINT from here on and turns them into an
@@ -45,8 +46,9 @@ public:
     using ExceptionHandler = std::function<void(TObject* sender, const std::exception& error)>;
 
     // Qt gets the program name alone, so that no command-line option of its
-    // own can change the player.
-    explicit TApplication(const char* programName = "tavrin");
+    // own can change the player. The media players play through `media`,
+    // the real media system when it is null.
+    explicit TApplication(const char* programName = "tavrin", media::System* media = nullptr);
     ~TApplication() override;
 
     void Initialize();
@@ -55,24 +57,24 @@ public:
     void setTitle(const QString& title);
 
     TForm* MainForm() const { return mainForm_; }
+    media::System& Media() const { return *media_; }
     QByteArray ExeName() const;
 
     // Allocates the screen, stores it in ref, then constructs it (layout,
     // then OnCreate). A failing construction destroys it, empties ref and
-    // throws on.
+    // throws on. The application owns the screen from then on.
     template <class T>
     void CreateForm(T*& ref)
     {
-        T* form = new T();
-        ref = form;
+        auto form = std::make_unique<T>();
+        ref = form.get();
         try {
-            constructForm(form);
+            constructForm(form.get());
         } catch (...) {
             ref = nullptr;
-            discardForm(form);
-            throw;
+            throw;  // the half-built screen goes with form
         }
-        adoptForm(form);
+        adoptForm(std::move(form));
     }
 
     // Shows the main form, runs the loop until terminated, then shuts down.
@@ -93,11 +95,15 @@ public:
     // Replaces the reporting (tests record instead); an empty handler restores the default.
     void setOnException(ExceptionHandler handler) { onException_ = std::move(handler); }
 
-    const QList<QPointer<TForm>>& forms() const { return forms_; }
+    // The screens the application owns, in creation order.
+    const std::vector<std::unique_ptr<TForm>>& forms() const { return forms_; }
     // Hides every screen, then destroys the remaining ones, the last created first.
     void DestroyForms();
+    // Destroys a screen of the application's at its release; false for a
+    // form it doesn't own, which stays its creator's.
+    bool releaseForm(TForm* form);
 
-    // Called by a form whose release has been carried out.
+    // Called by a form's destructor.
     void formDestroyed(TForm* form);
 
 signals:
@@ -106,16 +112,16 @@ signals:
 
 private:
     void constructForm(TForm* form);
-    void discardForm(TForm* form);
-    void adoptForm(TForm* form);
+    void adoptForm(std::unique_ptr<TForm> form);
     void installSessionEndHandler();
     void stopEngines();
     void endWith(int exitCode);
 
     std::unique_ptr<QApplication> qt_;
+    media::System* media_;
     QString title_;
     TForm* mainForm_ = nullptr;
-    QList<QPointer<TForm>> forms_;
+    std::vector<std::unique_ptr<TForm>> forms_;
     bool terminated_ = false;
     bool enginesStarted_ = false;
     ExceptionHandler onException_;

@@ -8,6 +8,13 @@ namespace tavrin {
 
 Tptdh* ptdh = nullptr;
 
+Tptdh::~Tptdh()
+{
+    // Nothing may reach the screen through ptdh once it is gone.
+    if (ptdh == this)
+        ptdh = nullptr;
+}
+
 void Tptdh::publish(tv::Publisher& p)
 {
     p.field(QStringLiteral("mp1"), mp1);

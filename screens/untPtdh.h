@@ -11,6 +11,8 @@ namespace tavrin {
 class Tptdh : public tv::TForm, public TptdhSizes {
     Q_OBJECT
 public:
+    ~Tptdh() override;
+
     tv::TMediaPlayer* mp1 = nullptr;
     tv::TPanel* pnl1 = nullptr;
     tv::TTimer* tmr1 = nullptr;

@@ -8,6 +8,13 @@ namespace tavrin {
 
 TshowFlash* showFlash = nullptr;
 
+TshowFlash::~TshowFlash()
+{
+    // Nothing may reach the screen through showFlash once it is gone.
+    if (showFlash == this)
+        showFlash = nullptr;
+}
+
 void TshowFlash::publish(tv::Publisher& p)
 {
     p.field(QStringLiteral("wb1"), wb1);

@@ -10,6 +10,8 @@ namespace tavrin {
 class TshowFlash : public tv::TForm, public TshowFlashSizes {
     Q_OBJECT
 public:
+    ~TshowFlash() override;
+
     TWebBrowser* wb1 = nullptr;
     TShockwaveFlash* shckwvflsh1 = nullptr;
 

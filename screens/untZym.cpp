@@ -9,6 +9,13 @@ namespace tavrin {
 
 Tzym* zym = nullptr;
 
+Tzym::~Tzym()
+{
+    // Nothing may reach the screen through zym once it is gone.
+    if (zym == this)
+        zym = nullptr;
+}
+
 QString controlContentPath(const char* relative)
 {
     // The root is worked out anew for every path; the widening comes last,

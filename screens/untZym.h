@@ -13,6 +13,8 @@ namespace tavrin {
 class Tzym : public tv::TForm, public TzymSizes {
     Q_OBJECT
 public:
+    ~Tzym() override;
+
     TShockwaveFlash* shckwvflsh1 = nullptr;
 
     void FormCreate(tv::TObject* Sender);

@@ -29,8 +29,8 @@ QString g_course;
 QByteArray g_folder;
 QByteArray g_renamed;
 
-// A copy of the laid course in a folder of that name, made of hard links so
-// it costs no room and no link of ours is left to follow.
+// A copy of the laid course in a folder of that name, made of hard links:
+// it takes no room, and has no symbolic link for the scheme to refuse.
 QByteArray layRenamed(const QString& course, const QByteArray& name)
 {
     namespace fs = std::filesystem;

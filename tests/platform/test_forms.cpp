@@ -93,6 +93,21 @@ const QByteArray kForm = R"(object frm: TTestForm
 end
 )";
 
+// A screen of the application's, made as the start-up makes its screens.
+StoredTestForm* createStoredForm()
+{
+    static QTemporaryFile description;
+    if (!description.isOpen()) {
+        description.open();
+        description.write(kForm);
+        description.flush();
+        StoredTestForm::resource = description.fileName();
+    }
+    StoredTestForm* form = nullptr;
+    Application->CreateForm(form);
+    return form;
+}
+
 QByteArray replaced(const QByteArray& from, const QByteArray& to)
 {
     QByteArray s = kForm;
@@ -227,8 +242,7 @@ private slots:
 
     void releaseIsDeferredAheadOfWaitingEventsAndHappensOnce()
     {
-        auto* f = new TestForm;
-        f->construct(kForm);
+        StoredTestForm* f = createStoredForm();
         QPointer<TestForm> alive(f);
         QStringList order;
         // An ordinary event already waiting when the release is asked for.
@@ -238,6 +252,17 @@ private slots:
         QVERIFY(alive);
         QTRY_VERIFY(!alive);
         QTRY_COMPARE(order, QStringList({"timer: form gone"}));
+        QVERIFY(Application->forms().empty());
+        QCOMPARE(Application->MainForm(), nullptr);
+    }
+
+    void releaseLeavesAFormTheApplicationDoesNotOwn()
+    {
+        TestForm f;
+        f.construct(kForm);
+        f.Release();
+        QCoreApplication::sendPostedEvents(&f);
+        QVERIFY(f.pnlA);  // still whole; its owner here is this test
     }
 
     void panelClickAndTimerTickReachHandlers()
@@ -286,19 +311,11 @@ private slots:
     void closingTheLastVisibleScreenTerminates()
     {
         QVERIFY(!Application->Terminated());
-        QTemporaryFile description;
-        QVERIFY(description.open());
-        description.write(kForm);
-        description.close();
-        StoredTestForm::resource = description.fileName();
         // The first is the main form and stays hidden; the other two are
         // screens the application holds, as after the intro's hand-over.
-        StoredTestForm* first = nullptr;
-        StoredTestForm* a = nullptr;
-        StoredTestForm* b = nullptr;
-        Application->CreateForm(first);
-        Application->CreateForm(a);
-        Application->CreateForm(b);
+        createStoredForm();
+        StoredTestForm* a = createStoredForm();
+        StoredTestForm* b = createStoredForm();
         a->show();
         b->show();
         a->close();

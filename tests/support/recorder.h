@@ -10,7 +10,7 @@ namespace testing_support {
 struct ErrorRecorder {
     QStringList messages;   // each error's message
     QStringList classes;    // its class name
-    QStringList files;      // the file it concerns, or ""
+    QStringList files;      // the file it names, if any
 
     void install()
     {
