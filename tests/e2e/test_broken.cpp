@@ -93,7 +93,7 @@ private:
     {
         std::unique_ptr<xcb_intern_atom_reply_t, decltype(&free)> r(
             xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, strlen(name), name), nullptr), &free);
-        return r ? r->atom : XCB_ATOM_NONE;
+        return r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
     }
     QList<xcb_window_t> children(xcb_window_t w)
     {

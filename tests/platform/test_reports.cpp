@@ -37,18 +37,18 @@ QList<QMessageBox*> boxes()
 QMessageBox* theBox()
 {
     QMessageBox* box = nullptr;
-    QTest::qWaitFor([&] {
+    const bool one = QTest::qWaitFor([&] {
         const auto shown = boxes();
         box = shown.size() == 1 ? shown.first() : nullptr;
         return box != nullptr;
     });
-    return box;
+    return one ? box : nullptr;
 }
 
-void dismiss(QMessageBox* box)
+bool dismiss(QMessageBox* box)
 {
     box->button(QMessageBox::Ok)->click();
-    QTest::qWaitFor([box] { return !boxes().contains(box); });
+    return QTest::qWaitFor([box] { return !boxes().contains(box); });
 }
 
 }  // namespace
@@ -72,13 +72,13 @@ private slots:
         QCOMPARE(first->text(), QStringLiteral("Resource not found."));
         QCOMPARE(first->informativeText(),
                  QStringLiteral("File: ptdh.wmv\nFolder: /c/image/flash\n(EMCIDeviceError)"));
-        dismiss(first);
+        QVERIFY(dismiss(first));
 
         QMessageBox* second = theBox();
         QVERIFY(second);
         QCOMPARE(second->text(), QStringLiteral("The movie was not found."));
         QVERIFY(second->informativeText().startsWith("File: zym.swf\nFolder: /c/image/flash\n"));
-        dismiss(second);
+        QVERIFY(dismiss(second));
         // The repeats were folded: nothing is left.
         QTest::qWait(50);
         QVERIFY(boxes().isEmpty());
@@ -97,7 +97,7 @@ private slots:
         intro.Hide();
         QTRY_COMPARE(box->windowHandle()->transientParent(), menu.windowHandle());
         QVERIFY(box->isVisible());
-        dismiss(box);
+        QVERIFY(dismiss(box));
     }
 
     // Last: the failure ends the loop, with exit code 1, once it is seen.
@@ -107,7 +107,7 @@ private slots:
         QMessageBox* box = theBox();
         QVERIFY(box);
         QVERIFY(!Application->Terminated());
-        dismiss(box);
+        QVERIFY(dismiss(box));
         QVERIFY(Application->Terminated());
         QCOMPARE(Application->ExitCode(), 1);
     }
