@@ -118,17 +118,17 @@ void PlayerBridge::failed(int generation, const QString& reason)
 FlashPlayerObject::FlashPlayerObject(QWidget* parent)
     : view_(new QWebEngineView(parent)), options_(optionsFromState({}))
 {
-    page_ = new HostPage(playerProfile(), view_);
+    page_ = std::make_unique<HostPage>(playerProfile());
     page_->setBackgroundColor(Qt::white);
     bridge_ = new PlayerBridge(this);
-    bridge_->setParent(page_);
-    auto* channel = new QWebChannel(page_);
+    bridge_->setParent(page_.get());
+    auto* channel = new QWebChannel(page_.get());
     channel->registerObject(QStringLiteral("bridge"), bridge_);
     page_->setWebChannel(channel);
-    view_->setPage(page_);
+    view_->setPage(page_.get());
     view_->setContextMenuPolicy(Qt::NoContextMenu);
-    connect(page_, &QWebEnginePage::renderProcessTerminated, this, &FlashPlayerObject::onRenderProcessTerminated);
-    connect(page_, &QWebEnginePage::loadFinished, this, [](bool ok) {
+    connect(page_.get(), &QWebEnginePage::renderProcessTerminated, this, &FlashPlayerObject::onRenderProcessTerminated);
+    connect(page_.get(), &QWebEnginePage::loadFinished, this, [](bool ok) {
         if (!ok)
             qCWarning(lcFlash) << "the host page did not load";
     });
@@ -147,8 +147,8 @@ FlashPlayerObject::FlashPlayerObject(QWidget* parent)
 
 FlashPlayerObject::~FlashPlayerObject()
 {
-    if (page_)
-        disconnect(page_, nullptr, this, nullptr);
+    disconnect(page_.get(), nullptr, this, nullptr);
+    // The view before its page.
     delete view_.data();
 }
 

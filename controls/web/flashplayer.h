@@ -53,7 +53,7 @@ public:
     QVariant invoke(int dispid, const QVariantList& args) override;
 
     QWebEngineView* view() const { return view_; }
-    QWebEnginePage* page() const { return page_; }
+    QWebEnginePage* page() const { return page_.get(); }
     // The host page is up and takes movies.
     bool isReady() const { return ready_; }
     // Ruffle's wasm is loaded: a movie put now is a warm load.
@@ -86,7 +86,9 @@ private:
     void loadHost();
 
     QPointer<QWebEngineView> view_;
-    QWebEnginePage* page_ = nullptr;
+    // Ours, not the view's: the view goes with its parent widget, which may
+    // be before this object.
+    std::unique_ptr<QWebEnginePage> page_;
     PlayerBridge* bridge_ = nullptr;
     QJsonObject options_;
     QUrl movie_;

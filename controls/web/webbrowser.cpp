@@ -32,9 +32,9 @@ protected:
 
 WebBrowserObject::WebBrowserObject(QWidget* parent) : view_(new QWebEngineView(parent))
 {
-    page_ = new BrowserPage(browserProfile(), view_);
-    view_->setPage(page_);
-    connect(page_, &QWebEnginePage::renderProcessTerminated, this, [this] {
+    page_ = std::make_unique<BrowserPage>(browserProfile());
+    view_->setPage(page_.get());
+    connect(page_.get(), &QWebEnginePage::renderProcessTerminated, this, [this] {
         qCWarning(lcBrowser) << "the browser's render process ended; reloading" << url_;
         QTimer::singleShot(0, this, [this] {
             if (url_.isValid())
@@ -45,8 +45,8 @@ WebBrowserObject::WebBrowserObject(QWidget* parent) : view_(new QWebEngineView(p
 
 WebBrowserObject::~WebBrowserObject()
 {
-    if (page_)
-        disconnect(page_, nullptr, this, nullptr);
+    disconnect(page_.get(), nullptr, this, nullptr);
+    // The view before its page.
     delete view_.data();
 }
 

@@ -71,11 +71,13 @@ void beforeApplication()
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", chromiumFlags(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS")));
     // The render processes inherit this (they are started later); glibc's
     // defaults give each raster and compositor thread an arena of its own
-    // and keep freed canvas buffers in them. The player's own heap is set
-    // with mallopt() at its start.
+    // (64 MiB reserved, filled and never given back: -25 MiB of the shared
+    // render process against two arenas) and keep freed canvas buffers in
+    // them. The player's own heap is set with mallopt() at its start.
     if (!qEnvironmentVariableIsSet("GLIBC_TUNABLES"))
-        qputenv("GLIBC_TUNABLES", "glibc.malloc.arena_max=2:glibc.malloc.mmap_threshold=262144");
-    // The same for the in-process GPU and network threads of this process.
+        qputenv("GLIBC_TUNABLES", "glibc.malloc.arena_max=1:glibc.malloc.mmap_threshold=262144");
+    // Fewer arenas for the in-process GPU and network threads too; two, as
+    // the user-interface thread must not wait on them.
     mallopt(M_ARENA_MAX, 2);
 }
 

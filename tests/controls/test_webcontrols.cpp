@@ -476,6 +476,23 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(page->title(), QStringLiteral("Kept"), 10000);
     }
 
+    // The control's page is its own: a parent widget that goes first takes
+    // the views, and the pages are still there until the controls go.
+    void pagesOutliveTheirViews()
+    {
+        auto parent = std::make_unique<QWidget>();
+        auto flash = std::make_unique<FlashPlayerObject>(parent.get());
+        auto browser = std::make_unique<WebBrowserObject>(parent.get());
+        QTRY_VERIFY_WITH_TIMEOUT(flash->isReady(), 15000);
+        parent.reset();
+        QVERIFY(!flash->view());
+        QVERIFY(!browser->view());
+        QCOMPARE(flash->page()->url().scheme(), QStringLiteral("tavrin"));
+        QVERIFY(flash->page()->profile() != browser->page()->profile());
+        flash.reset();
+        browser.reset();
+    }
+
     // Navigations replace the page at once, also while the screen is hidden.
     void browserShowsPages()
     {
