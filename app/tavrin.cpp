@@ -40,7 +40,7 @@ void Tavrin()
     tv::Application->Run();
 }
 
-int runPlayer()
+int runPlayer(tv::media::System* media)
 {
     // Each movie and screen switch frees large buffers; with glibc's sliding
     // threshold they stay in the heap and the process grows lesson by lesson.
@@ -53,7 +53,7 @@ int runPlayer()
         return 1;
     }
     registerComponentClasses();
-    tv::TApplication application("tavrin");
+    tv::TApplication application("tavrin", media);
     try {
         Tavrin();
     } catch (const std::exception& e) {

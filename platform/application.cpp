@@ -2,6 +2,7 @@
 
 #include "content/contentpath.h"
 #include "platform/forms.h"
+#include "platform/media.h"
 
 #include <QApplication>
 #include <QDir>
@@ -105,10 +106,6 @@ public:
         auto* e = dynamic_cast<const Exception*>(&error);
         Report r{title.isEmpty() ? QStringLiteral("Tavrin") : title, e ? e->message() : QString::fromUtf8(error.what()),
                  reportDetail(error), fatal};
-        const QString file = e ? e->fileName() : QString();
-        std::fprintf(stderr, "Tavrin: %s%s\n", describeError(error).toLocal8Bit().constData(),
-                     file.isEmpty() ? "" : qPrintable(QStringLiteral(" (%1)").arg(QDir::toNativeSeparators(file))));
-        std::fflush(stderr);
         if (shown_ && shown_->same(r)) {
             shown_->fatal |= r.fatal;
             return;
@@ -118,6 +115,10 @@ public:
                 waiting.fatal |= r.fatal;
                 return;
             }
+        const QString file = e ? e->fileName() : QString();
+        std::fprintf(stderr, "Tavrin: %s%s\n", describeError(error).toLocal8Bit().constData(),
+                     file.isEmpty() ? "" : qPrintable(QStringLiteral(" (%1)").arg(QDir::toNativeSeparators(file))));
+        std::fflush(stderr);
         waiting_.push_back(std::move(r));
         showNext();
     }
@@ -127,11 +128,11 @@ public:
 protected:
     bool eventFilter(QObject* o, QEvent* event) override
     {
-        if ((event->type() == QEvent::Show || event->type() == QEvent::Hide) && box_ && qobject_cast<TForm*>(o)) {
+        if ((event->type() == QEvent::Show || event->type() == QEvent::Hide) && qobject_cast<TForm*>(o)) {
             if (event->type() == QEvent::Show)
                 front_ = static_cast<TForm*>(o);
             // After the screen's own raise, which follows its show.
-            if (!restackQueued_) {
+            if (box_ && !restackQueued_) {
                 restackQueued_ = true;
                 QTimer::singleShot(0, this, [this] {
                     restackQueued_ = false;
@@ -270,7 +271,8 @@ QString describeError(const std::exception& error)
     return QString::fromUtf8(error.what());
 }
 
-TApplication::TApplication(const char* programName)
+TApplication::TApplication(const char* programName, media::System* media)
+    : media_(media ? media : &media::gstreamerSystem())
 {
     if (Application)
         throw EInvalidOperation(QStringLiteral("The application object exists already"));

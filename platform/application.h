@@ -15,6 +15,7 @@ class QApplication;
 namespace tv {
 
 class TForm;
+namespace media { class System; }
 class ReportQueue;
 
 // Catches SIGTERM, SIGHUP and SIGINT from here on and turns them into an
@@ -45,8 +46,9 @@ public:
     using ExceptionHandler = std::function<void(TObject* sender, const std::exception& error)>;
 
     // Qt gets the program name alone, so that no command-line option of its
-    // own can change the player.
-    explicit TApplication(const char* programName = "tavrin");
+    // own can change the player. The media players play through `media`,
+    // the real media system when it is null.
+    explicit TApplication(const char* programName = "tavrin", media::System* media = nullptr);
     ~TApplication() override;
 
     void Initialize();
@@ -55,6 +57,7 @@ public:
     void setTitle(const QString& title);
 
     TForm* MainForm() const { return mainForm_; }
+    media::System& Media() const { return *media_; }
     QByteArray ExeName() const;
 
     // Allocates the screen, stores it in ref, then constructs it (layout,
@@ -115,6 +118,7 @@ private:
     void endWith(int exitCode);
 
     std::unique_ptr<QApplication> qt_;
+    media::System* media_;
     QString title_;
     TForm* mainForm_ = nullptr;
     std::vector<std::unique_ptr<TForm>> forms_;

@@ -20,16 +20,15 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cstring>
 #include <atomic>
+#include <cstring>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace tv::media {
 
 namespace {
-
-System* g_override = nullptr;
 
 // How long open() waits for the first frames (or an error) before giving up,
 // and how often meanwhile it looks for a demuxer that gave up unheard (µs).
@@ -277,6 +276,7 @@ void GstDevice::open(const QByteArray& path8)
         prerolled = GST_MESSAGE_SRC(msg) == GST_OBJECT(pipeline_);
         gst_message_unref(msg);
     }
+    QMutexLocker lock(&plugMutex_);
     hasVideo_ = videoLinked_;
 }
 
@@ -321,18 +321,18 @@ void GstDevice::onPadAdded(GstElement*, GstPad* pad, gpointer self)
     if (caps)
         gst_caps_unref(caps);
 
-    std::vector<GstElement*> chain;
+    bool video = false, audio = false;
     {
         QMutexLocker lock(&d->plugMutex_);
-        if (kind == "video/x-raw" && !d->videoLinked_) {
-            d->videoLinked_ = true;
-            chain = {gst_element_factory_make("videoconvert", nullptr), d->makeVideoSink()};
-        } else if (kind == "audio/x-raw" && !d->audioLinked_) {
-            d->audioLinked_ = true;
-            chain = {gst_element_factory_make("audioconvert", nullptr),
-                     gst_element_factory_make("audioresample", nullptr), makeAudioSink()};
-        }
+        video = kind == "video/x-raw" && !std::exchange(d->videoLinked_, true);
+        audio = kind == "audio/x-raw" && !std::exchange(d->audioLinked_, true);
     }
+    std::vector<GstElement*> chain;
+    if (video)
+        chain = {gst_element_factory_make("videoconvert", nullptr), d->makeVideoSink()};
+    else if (audio)
+        chain = {gst_element_factory_make("audioconvert", nullptr), gst_element_factory_make("audioresample", nullptr),
+                 makeAudioSink()};
     // Hold one reference of our own to each, floating or not.
     for (GstElement* e : chain)
         if (e && g_object_is_floating(e))
@@ -341,6 +341,10 @@ void GstDevice::onPadAdded(GstElement*, GstPad* pad, gpointer self)
         for (GstElement* e : chain)
             if (e)
                 gst_object_unref(e);
+        if (video) {
+            QMutexLocker lock(&d->plugMutex_);
+            d->videoLinked_ = false;  // no picture will come
+        }
         GstElement* sink = gst_element_factory_make("fakesink", nullptr);
         gst_object_ref_sink(sink);
         g_object_set(sink, "sync", FALSE, "async", FALSE, nullptr);
@@ -443,9 +447,11 @@ int GstDevice::seek(qint64 ms)
                                  GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
                                  gint64(ms) * GST_MSECOND))
         return kSeekFailed;
-    atEnd_ = false;
+    // At the end it stands there, as after the end of the stream: a paused
+    // pipeline would report no position and no end.
+    atEnd_ = len > 0 && ms == len;
     // Until the seek completes the pipeline may still report the old position.
-    seekPending_ = true;
+    seekPending_ = !atEnd_;
     seekTarget_ = ms;
     return 0;
 }
@@ -591,15 +597,10 @@ public:
 
 }  // namespace
 
-System& System::instance()
+System& gstreamerSystem()
 {
     static GstSystem real;
-    return g_override ? *g_override : real;
-}
-
-void System::setInstance(System* system)
-{
-    g_override = system;
+    return real;
 }
 
 }  // namespace tv::media

@@ -102,7 +102,8 @@ QColor glyphColor(TMPBtnType button)
 
 }  // namespace
 
-TMediaPlayer::TMediaPlayer(QWidget* parent) : QWidget(parent)
+TMediaPlayer::TMediaPlayer(QWidget* parent, media::System* media)
+    : QWidget(parent), media_(media ? *media : Application ? Application->Media() : media::gstreamerSystem())
 {
     setFocusPolicy(Qt::StrongFocus);
     resize(253, 30);
@@ -139,7 +140,7 @@ void TMediaPlayer::Open()
     keep(0);
     std::unique_ptr<media::Device> device;
     try {
-        device = media::System::instance().open(fileName_);
+        device = media_.open(fileName_);
     } catch (EMCIDeviceError& e) {
         if (e.message().isEmpty())
             throw EMCIDeviceError(QStringLiteral("Unknown error code"), localName(fileName_));

@@ -15,9 +15,11 @@ packages=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
   gstreamer1.0-plugins-ugly gstreamer1.0-libav gstreamer1.0-tools
   gstreamer1.0-x  # textoverlay for the demo video's caption
+  gstreamer1.0-alsa  # sound straight to the device where no sound server runs
   fonts-dejavu-core
   # tests: a real X server, input and screenshots
   xvfb xauth xdotool x11-utils imagemagick
+  openbox  # the broken-course reports are also checked under a window manager
   # tests: the locales below, made from its sources
   locales
 )

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QJsonObject>
 #include <QObject>
+#include <QTimer>
 #include <QPointer>
 #include <QUrl>
 #include <deque>
@@ -33,6 +34,8 @@ public slots:
     void hostReady();
     void playerWarm();
     void fsCommand(int generation, const QString& command, const QString& args);
+    // A load that failed; generation -1: Ruffle itself.
+    void failed(int generation, const QString& reason);
 
 private:
     FlashPlayerObject* owner_;
@@ -59,6 +62,8 @@ public:
     // Movies a host page takes before it is loaded afresh: Ruffle 0.6 never
     // gives back the memory of the movies it has played.
     static constexpr int kMoviesPerHostPage = 50;
+    // A host page that hasn't said it is ready by then is reported.
+    static constexpr int kHostReadyTimeoutMs = 30000;
 
 signals:
     void ready();
@@ -72,6 +77,8 @@ private:
     void onHostReady();
     void onWarm();
     void onFSCommand(int generation, const QString& command, const QString& args);
+    void onFailed(int generation, const QString& reason);
+    void reportMovie(const QString& what);
     void setMovie(const QString& path);
     void sendMovie();
     void drainCommands();
@@ -86,6 +93,11 @@ private:
     QJsonObject options_;
     QUrl movie_;
     QUrl movieBase_;
+    QString moviePath_;      // on disk, as the user finds it
+    QString movieProblem_;   // why the movie can't be loaded at all, or empty
+    bool movieReported_ = false;
+    bool ruffleFailed_ = false;
+    QTimer* readyTimer_ = nullptr;
     int generation_ = 0;      // of the load last sent; 0 before any movie
     int moviesOnPage_ = 0;
     int nextGeneration_ = 1;

@@ -101,7 +101,6 @@ int runScenario(const QString& scenario)
     static testing_support::MockMediaSystem media;
     if (scenario == "no-video")
         media.failNextOpen(QStringLiteral("The specified file was not found."));
-    tv::media::System::setInstance(&media);
     static ShowWatcher watcher;
     tv::registerEngine({"probe",
                         {},
@@ -116,7 +115,7 @@ int runScenario(const QString& scenario)
                             out(QStringLiteral("engine stop (zym %1, showFlash %2)")
                                     .arg(zym ? "set" : "empty", showFlash ? "set" : "empty"));
                         }});
-    return runPlayer();
+    return runPlayer(&media);
 }
 
 }  // namespace

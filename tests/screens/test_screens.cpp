@@ -32,14 +32,14 @@ QString root()
 // The three screens as start-up creates them, with the spies tests need.
 struct Screens {
     testing_support::ErrorRecorder errors;
-    testing_support::MockMediaSystem media;
+    testing_support::MockMediaSystem& media = testing_support::screenMedia();
     QSignalSpy terminate{tv::Application, &tv::TApplication::terminateRequested};
 
     explicit Screens(const QString& mediaError = {})
     {
+        media.reset();
         if (!mediaError.isEmpty())
             media.failNextOpen(mediaError);
-        tv::media::System::setInstance(&media);
         errors.install();
         tv::Application->CreateForm(ptdh);
         tv::Application->CreateForm(zym);
@@ -50,7 +50,6 @@ struct Screens {
     {
         FakeControl::observer() = {};
         tv::Application->DestroyForms();
-        tv::media::System::setInstance(nullptr);
     }
     FakeControl* menuMovie() { return fake(zym->shckwvflsh1); }
     FakeControl* lessonMovie() { return fake(showFlash->shckwvflsh1); }
@@ -155,6 +154,7 @@ private slots:
         QCOMPARE(ptdh->pnl1->geometry(), QRect(112, 64, 800, 600));
         ptdh->Show();
         QCOMPARE(s.errors.messages, QStringList({"The specified file was not found.", "No MCI device open"}));
+        QCOMPARE(s.errors.files, QStringList(2, root() + "image/flash/ptdh.wmv"));
         QVERIFY(!ptdh->tmr1->running());
         ptdh->pnl1->Click();
         QVERIFY(zym->isVisible());
