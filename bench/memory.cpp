@@ -159,12 +159,13 @@ std::string processType(pid_t pid)
     for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;)
         all.append(buf, n);
     std::fclose(f);
-    // Arguments are NUL-separated.
-    for (size_t at = 0; at < all.size(); at = all.find('\0', at) + 1) {
-        if (all.compare(at, 7, "--type=") == 0)
-            return all.substr(at + 7, all.find('\0', at) - at - 7);
-        if (all.find('\0', at) == std::string::npos)
-            break;
+    // Arguments are NUL-separated, or spaces where Chromium has rewritten
+    // its process title.
+    for (size_t at = all.find("--type="); at != std::string::npos; at = all.find("--type=", at + 1)) {
+        if (at > 0 && all[at - 1] != '\0' && all[at - 1] != ' ')
+            continue;
+        const size_t end = all.find_first_of(std::string(" \0", 2), at);
+        return all.substr(at + 7, end == std::string::npos ? std::string::npos : end - at - 7);
     }
     return {};
 }

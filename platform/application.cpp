@@ -101,10 +101,6 @@ public:
         auto* e = dynamic_cast<const Exception*>(&error);
         Report r{title.isEmpty() ? QStringLiteral("Tavrin") : title, e ? e->message() : QString::fromUtf8(error.what()),
                  reportDetail(error), fatal};
-        const QString file = e ? e->fileName() : QString();
-        std::fprintf(stderr, "Tavrin: %s%s\n", describeError(error).toLocal8Bit().constData(),
-                     file.isEmpty() ? "" : qPrintable(QStringLiteral(" (%1)").arg(QDir::toNativeSeparators(file))));
-        std::fflush(stderr);
         if (shown_ && shown_->same(r)) {
             shown_->fatal |= r.fatal;
             return;
@@ -114,6 +110,10 @@ public:
                 waiting.fatal |= r.fatal;
                 return;
             }
+        const QString file = e ? e->fileName() : QString();
+        std::fprintf(stderr, "Tavrin: %s%s\n", describeError(error).toLocal8Bit().constData(),
+                     file.isEmpty() ? "" : qPrintable(QStringLiteral(" (%1)").arg(QDir::toNativeSeparators(file))));
+        std::fflush(stderr);
         waiting_.push_back(std::move(r));
         showNext();
     }
@@ -123,11 +123,11 @@ public:
 protected:
     bool eventFilter(QObject* o, QEvent* event) override
     {
-        if ((event->type() == QEvent::Show || event->type() == QEvent::Hide) && box_ && qobject_cast<TForm*>(o)) {
+        if ((event->type() == QEvent::Show || event->type() == QEvent::Hide) && qobject_cast<TForm*>(o)) {
             if (event->type() == QEvent::Show)
                 front_ = static_cast<TForm*>(o);
             // After the screen's own raise, which follows its show.
-            if (!restackQueued_) {
+            if (box_ && !restackQueued_) {
                 restackQueued_ = true;
                 QTimer::singleShot(0, this, [this] {
                     restackQueued_ = false;

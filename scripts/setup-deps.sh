@@ -19,6 +19,7 @@ packages=(
   fonts-dejavu-core
   # tests: a real X server, input and screenshots
   xvfb xauth xdotool x11-utils imagemagick
+  openbox  # the broken-course reports are also checked under a window manager
   # tests: the locales below, made from its sources
   locales
 )

@@ -3,6 +3,7 @@
 #include "controls/hostedcontrols.h"
 #include "controls/web/engine.h"
 #include "controls/web/playerurls.h"
+#include "platform/application.h"
 
 #include <QLoggingCategory>
 #include <QTimer>
@@ -31,9 +32,9 @@ protected:
 
 WebBrowserObject::WebBrowserObject(QWidget* parent) : view_(new QWebEngineView(parent))
 {
-    page_ = new BrowserPage(browserProfile(), view_);
-    view_->setPage(page_);
-    connect(page_, &QWebEnginePage::renderProcessTerminated, this, [this] {
+    page_ = std::make_unique<BrowserPage>(browserProfile());
+    view_->setPage(page_.get());
+    connect(page_.get(), &QWebEnginePage::renderProcessTerminated, this, [this] {
         qCWarning(lcBrowser) << "the browser's render process ended; reloading" << url_;
         QTimer::singleShot(0, this, [this] {
             if (url_.isValid())
@@ -44,8 +45,8 @@ WebBrowserObject::WebBrowserObject(QWidget* parent) : view_(new QWebEngineView(p
 
 WebBrowserObject::~WebBrowserObject()
 {
-    if (page_)
-        disconnect(page_, nullptr, this, nullptr);
+    disconnect(page_.get(), nullptr, this, nullptr);
+    // The view before its page.
     delete view_.data();
 }
 
@@ -75,10 +76,22 @@ void WebBrowserObject::navigate(const QString& path)
         throw tv::EOleException(QStringLiteral("Navigate was given an empty path"));
     if (path.contains(QChar(0)))
         throw tv::EOleException(QStringLiteral("The path \"%1\" can't be made a URL").arg(path));
-    const QUrl url = fileUrl(localPathOf(path));
+    const QByteArray bytes = localPathForControl(path);
+    const QUrl url = fileUrl(bytes);
     if (!url.isValid())
         throw tv::EOleException(QStringLiteral("The path \"%1\" can't be made a URL").arg(path));
     url_ = url;
+    if (!isFile(bytes)) {
+        const QString local = displayPath(bytes);
+        // Said plainly in the browser's area, instead of the engine's error page.
+        const QString text = QStringLiteral("The page was not found.\n") + local;
+        page_->setHtml(QStringLiteral("<!DOCTYPE html><meta charset=\"utf-8\"><body style=\"font: 14px sans-serif; "
+                                      "white-space: pre-line; overflow-wrap: anywhere\">%1</body>")
+                           .arg(text.toHtmlEscaped()));
+        if (tv::Application)
+            tv::Application->HandleException(nullptr, tv::EOleException(QStringLiteral("The page was not found."), local));
+        return;
+    }
     // Returns at once; the page loads while the program goes on.
     page_->load(url);
 }

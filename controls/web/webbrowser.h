@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
+#include <memory>
 
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -24,14 +25,16 @@ public:
     QVariant invoke(int dispid, const QVariantList& args) override;
 
     QWebEngineView* view() const { return view_; }
-    QWebEnginePage* page() const { return page_; }
+    QWebEnginePage* page() const { return page_.get(); }
     QUrl pageUrl() const { return url_; }
 
 private:
     void navigate(const QString& path);
 
     QPointer<QWebEngineView> view_;
-    QWebEnginePage* page_ = nullptr;
+    // Ours, not the view's: the view goes with its parent widget, which may
+    // be before this object.
+    std::unique_ptr<QWebEnginePage> page_;
     QUrl url_;
 };
 

@@ -16,8 +16,11 @@
 #include <QWebEngineSettings>
 #include <QWebEngineUrlScheme>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <malloc.h>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcEngine, "tavrin.web", QtWarningMsg)
@@ -68,11 +71,13 @@ void beforeApplication()
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", chromiumFlags(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS")));
     // The render processes inherit this (they are started later); glibc's
     // defaults give each raster and compositor thread an arena of its own
-    // and keep freed canvas buffers in them. The player's own heap is set
-    // with mallopt() at its start.
+    // (64 MiB reserved, filled and never given back: -25 MiB of the shared
+    // render process against two arenas) and keep freed canvas buffers in
+    // them. The player's own heap is set with mallopt() at its start.
     if (!qEnvironmentVariableIsSet("GLIBC_TUNABLES"))
-        qputenv("GLIBC_TUNABLES", "glibc.malloc.arena_max=2:glibc.malloc.mmap_threshold=262144");
-    // The same for the in-process GPU and network threads of this process.
+        qputenv("GLIBC_TUNABLES", "glibc.malloc.arena_max=1:glibc.malloc.mmap_threshold=262144");
+    // Fewer arenas for the in-process GPU and network threads too; two, as
+    // the user-interface thread must not wait on them.
     mallopt(M_ARENA_MAX, 2);
 }
 
@@ -81,6 +86,41 @@ void stopEngine()
     // After the last control: no page is left on either profile.
     engine().player.reset();
     engine().browser.reset();
+}
+
+// The Flash control is Ruffle: without its files beside the program the
+// control can't be made, and its screen can't be created.
+void checkRuffleFiles()
+{
+    const QByteArray folder = ruffleDirectory();
+    const auto missing = [](const QString& what, const QByteArray& file) {
+        return tv::EOleSysError(QStringLiteral("The Flash control cannot be made: %1").arg(what), displayPath(file));
+    };
+    struct stat st = {};
+    if (::stat(folder.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        throw missing(QStringLiteral("Ruffle's folder is missing"), folder);
+    const auto script = fileHead(folder + "/ruffle.js", 1);
+    if (!script || script->isEmpty())
+        throw missing(QStringLiteral("Ruffle's ruffle.js is missing"), folder + "/ruffle.js");
+    QByteArrayList chunks, wasm;
+    if (DIR* dir = ::opendir(folder.constData())) {
+        while (const dirent* entry = ::readdir(dir)) {
+            const QByteArray name(entry->d_name);
+            if (name.startsWith("core.ruffle.") && name.endsWith(".js"))
+                chunks << name;
+            else if (name.endsWith(".wasm"))
+                wasm << name;
+        }
+        ::closedir(dir);
+    }
+    if (chunks.isEmpty())
+        throw missing(QStringLiteral("Ruffle's core.ruffle.*.js is missing"), folder);
+    if (wasm.isEmpty())
+        throw missing(QStringLiteral("Ruffle's .wasm file is missing"), folder);
+    for (const QByteArray& name : wasm)
+        if (fileHead(folder + '/' + name, 4) != QByteArray("\0asm", 4))
+            throw missing(QStringLiteral("Ruffle's %1 is not WebAssembly").arg(QString::fromLatin1(name)),
+                          folder + '/' + name);
 }
 
 void commonSettings(QWebEngineProfile* profile)
@@ -93,6 +133,40 @@ void commonSettings(QWebEngineProfile* profile)
 }
 
 }  // namespace
+
+QString displayPath(const QByteArray& local)
+{
+    return QString::fromStdU16String(content::widen(local.toStdString(), content::CodePage::threadCodePage()));
+}
+
+QByteArray localPathForControl(const QString& controlPath)
+{
+    try {
+        return localPathOf(controlPath);
+    } catch (const content::UnspellableFolder& e) {
+        throw tv::EOleException(QString::fromUtf8(e.what()), QString(controlPath).replace(QLatin1Char('\\'), QLatin1Char('/')));
+    }
+}
+
+bool isFile(const QByteArray& local)
+{
+    struct stat st = {};
+    return ::stat(local.constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::optional<QByteArray> fileHead(const QByteArray& local, int size)
+{
+    const int fd = ::open(local.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    QByteArray head(size, '\0');
+    const ssize_t n = ::read(fd, head.data(), size);
+    ::close(fd);
+    if (n < 0)
+        return std::nullopt;
+    head.resize(n);
+    return head;
+}
 
 QByteArray chromiumFlags(const QByteArray& given)
 {
@@ -173,6 +247,7 @@ void installWebControls(tv::Platform& platform)
     platform.engines.push_back({"webengine", beforeApplication, {}, stopEngine});
     auto& registry = platform.controls;
     registry.registerClass(tavrin::clsid::ShockwaveFlash, [](QWidget* parent) -> std::unique_ptr<tv::OleObject> {
+        checkRuffleFiles();
         return std::make_unique<FlashPlayerObject>(parent);
     });
     registry.registerClass(tavrin::clsid::WebBrowser, [](QWidget* parent) -> std::unique_ptr<tv::OleObject> {

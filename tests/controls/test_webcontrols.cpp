@@ -329,28 +329,46 @@ private slots:
         QCOMPARE(form->raised.last().args, relative);
     }
 
-    // Ruffle shows its own error in the control; the program sees nothing,
-    // and the next movie plays.
-    void brokenMoviesRaiseNothing_data()
+    // A movie that can't play: the control says so in its own area, naming
+    // the file (no Ruffle error page, no buttons), it is reported once with
+    // the file, no command comes, and the next movie plays.
+    void brokenMoviesAreShownAndReported_data()
     {
         QTest::addColumn<QString>("path");
-        QTest::newRow("missing") << controlPath(QStringLiteral("image/flash/none.swf"));
-        QTest::newRow("garbage") << writeFile(QStringLiteral("image/flash/garbage.swf"), QByteArray(5000, 'x'));
-        QTest::newRow("truncated") << writeFile(QStringLiteral("image/flash/short.swf"), QByteArray("FWS\x0a", 4));
-        QTest::newRow("outside the root") << QStringLiteral("/etc/passwd");
-        QTest::newRow("a folder") << controlPath(QStringLiteral("image/flash"));
+        QTest::addColumn<QString>("report");
+        QTest::newRow("missing") << controlPath(QStringLiteral("image/flash/none.swf")) << "The movie was not found.";
+        QTest::newRow("garbage") << writeFile(QStringLiteral("image/flash/garbage.swf"), QByteArray(5000, 'x'))
+                                 << "The file is not a Flash movie.";
+        QTest::newRow("truncated") << writeFile(QStringLiteral("image/flash/short.swf"), QByteArray("FWS\x0a", 4))
+                                   << "The movie cannot be played.";
+        QTest::newRow("outside the root") << QStringLiteral("/etc/passwd") << "The file is not a Flash movie.";
+        QTest::newRow("a folder") << controlPath(QStringLiteral("image/flash")) << "The movie was not found.";
     }
 
-    void brokenMoviesRaiseNothing()
+    void brokenMoviesAreShownAndReported()
     {
         QFETCH(QString, path);
+        QFETCH(QString, report);
         form->raised.clear();
         form->shckwvflsh1->setMovie(path);
+        const QString local = QDir::cleanPath(QString(path).replace(QLatin1Char('\\'), QLatin1Char('/')));
         const QString probe = QStringLiteral(
-            "(() => { const p = document.querySelector('ruffle-player');"
-            " return p && p.shadowRoot.querySelector('#panic') ? 'error shown' : 'none'; })()");
-        QTRY_COMPARE_WITH_TIMEOUT(evalJs(form->flash()->page(), probe).toString(), QStringLiteral("error shown"), 10000);
+            "(() => { const m = document.getElementById('message');"
+            " if (document.querySelector('ruffle-player') || getComputedStyle(m).display === 'none') return '';"
+            " return m.textContent + (document.querySelector('button, a') ? ' (with buttons)' : ''); })()");
+        QTRY_COMPARE_WITH_TIMEOUT(evalJs(form->flash()->page(), probe).toString(), report + "\n" + local, 10000);
+        QCOMPARE(errors.messages, QStringList{report});
+        QCOMPARE(errors.files, QStringList{local});
         QVERIFY(form->raised.isEmpty());
+        QVERIFY(putAndWait(*form, startMovie, QStringLiteral("start")) > 0);
+        QCOMPARE(errors.messages.size(), 1);
+        errors.clear();
+    }
+
+    // A load that throws inside the host page doesn't hold up the ones after it.
+    void aThrowingLoadLeavesTheQueueGoing()
+    {
+        evalJs(form->flash()->page(), "tavrinLoad(100000, null, ''); 'queued'");
         QVERIFY(putAndWait(*form, startMovie, QStringLiteral("start")) > 0);
     }
 
@@ -459,6 +477,23 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(page->title(), QStringLiteral("Kept"), 10000);
     }
 
+    // The control's page is its own: a parent widget that goes first takes
+    // the views, and the pages are still there until the controls go.
+    void pagesOutliveTheirViews()
+    {
+        auto parent = std::make_unique<QWidget>();
+        auto flash = std::make_unique<FlashPlayerObject>(parent.get());
+        auto browser = std::make_unique<WebBrowserObject>(parent.get());
+        QTRY_VERIFY_WITH_TIMEOUT(flash->isReady(), 15000);
+        parent.reset();
+        QVERIFY(!flash->view());
+        QVERIFY(!browser->view());
+        QCOMPARE(flash->page()->url().scheme(), QStringLiteral("tavrin"));
+        QVERIFY(flash->page()->profile() != browser->page()->profile());
+        flash.reset();
+        browser.reset();
+    }
+
     // Navigations replace the page at once, also while the screen is hidden.
     void browserShowsPages()
     {
@@ -480,11 +515,16 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
         QCOMPARE(page->title(), QStringLiteral("Page Two"));
 
-        // A missing page is the engine's own error page; nothing is raised.
-        QSignalSpy finished(page, &QWebEnginePage::loadFinished);
+        // A missing page: a plain message naming it in the browser's area,
+        // reported once with the file; the navigation itself raises nothing.
+        const QString missing = contentDir() + "/image/web/unit1/none.html";
         form->wb1->Navigate(controlPath("image/web/unit1/none.html"));
-        QTRY_VERIFY_WITH_TIMEOUT(finished.count() >= 1, 10000);
-        QCOMPARE(finished.last().at(0).toBool(), false);
+        QTRY_COMPARE_WITH_TIMEOUT(evalJs(page, "document.body ? document.body.innerText : ''").toString(),
+                                  "The page was not found.\n" + missing, 10000);
+        QCOMPARE(evalJs(page, "document.querySelectorAll('button, a, input').length").toInt(), 0);
+        QCOMPARE(errors.messages, QStringList{"The page was not found."});
+        QCOMPARE(errors.files, QStringList{missing});
+        errors.clear();
     }
 
     void browserRefusesWhatIsNoPath_data()
