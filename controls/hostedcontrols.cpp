@@ -37,11 +37,12 @@ int TWebBrowser::eventDispId(const QString&) const
 
 void registerControlClasses(tv::Platform& platform)
 {
+    tv::ComponentClasses& classes = platform.components;
     const tv::ControlRegistry& registry = platform.controls;
-    platform.components.registerClass(QStringLiteral("TShockwaveFlash"), [&registry](tv::TForm*, QWidget* parent) -> QObject* {
+    classes.registerClass(QStringLiteral("TShockwaveFlash"), [&registry](tv::TForm*, QWidget* parent) -> QObject* {
         return new TShockwaveFlash(registry, parent);
     });
-    platform.components.registerClass(QStringLiteral("TWebBrowser"), [&registry](tv::TForm*, QWidget* parent) -> QObject* {
+    classes.registerClass(QStringLiteral("TWebBrowser"), [&registry](tv::TForm*, QWidget* parent) -> QObject* {
         return new TWebBrowser(registry, parent);
     });
 }
