@@ -15,6 +15,7 @@ tavrin_require_qt(Test qt6-base-dev)
 tavrin_require_qt(WebEngineCore qt6-webengine-dev)
 tavrin_require_qt(WebEngineWidgets qt6-webengine-dev)
 tavrin_require_qt(WebChannel qt6-webchannel-dev)
+tavrin_require_qt(QuickWidgets qt6-declarative-dev)
 
 find_package(PkgConfig)
 if(NOT PKG_CONFIG_FOUND)

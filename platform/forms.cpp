@@ -3,9 +3,14 @@
 #include "platform/application.h"
 #include "platform/formloader.h"
 
+#include "platform/olectrls.h"
+
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
 #include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QScreen>
 
 #include <initializer_list>
@@ -29,6 +34,48 @@ E enumFromIdent(const StoredValue& value, std::initializer_list<std::pair<const 
 // Carried out ahead of input and timers still waiting.
 const QEvent::Type ReleaseEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
 }
+
+// Over the whole form, a window of its own that draws nothing: the display
+// keeps the picture it had there (the window system paints no background
+// for it), and the clicks given on it are kept to be passed on to what is
+// under them once the form's content is drawn.
+class DisplayHold : public QWidget {
+public:
+    explicit DisplayHold(QWidget* form) : QWidget(form)
+    {
+        setAttribute(Qt::WA_NativeWindow);
+        setAttribute(Qt::WA_DontCreateNativeAncestors);
+        setAttribute(Qt::WA_PaintOnScreen);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setGeometry(form->rect());
+        raise();
+        show();
+    }
+
+    struct Held {
+        QEvent::Type type;
+        QPointF pos;
+        Qt::MouseButton button;
+        Qt::MouseButtons buttons;
+        Qt::KeyboardModifiers modifiers;
+    };
+    std::vector<Held> clicks;
+
+    QPaintEngine* paintEngine() const override { return nullptr; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {}
+    void mousePressEvent(QMouseEvent* e) override { keep(e->type(), e); }
+    void mouseReleaseEvent(QMouseEvent* e) override { keep(e->type(), e); }
+    void mouseDoubleClickEvent(QMouseEvent* e) override { keep(QEvent::MouseButtonPress, e); }
+
+private:
+    void keep(QEvent::Type type, QMouseEvent* e)
+    {
+        clicks.push_back({type, e->position(), e->button(), e->buttons(), e->modifiers()});
+    }
+};
 
 void TSizeConstraints::setMaxHeight(int value)
 {
@@ -80,6 +127,8 @@ QRect maximisedBounds(const QRect& available, int maxWidth, int maxHeight)
 TForm::TForm() : QWidget(nullptr)
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
+    holdCap_.setSingleShot(true);
+    connect(&holdCap_, &QTimer::timeout, this, [this] { endHold(true); });
 }
 
 TForm::~TForm()
@@ -104,6 +153,8 @@ void TForm::construct(const QByteArray& description)
     Publisher publisher;
     publish(publisher);
     loadForm(this, root, publisher);
+    for (TOleControl* control : findChildren<TOleControl*>())
+        connect(control, &TOleControl::contentChanged, this, &TForm::onContentChanged);
     if (onCreate_)
         dispatch(this, [&] { onCreate_(this, {}); });
 }
@@ -150,30 +201,112 @@ void TForm::applyShowGeometry()
     }
 }
 
+void TForm::setVisible(bool visible)
+{
+    if (!visible) {
+        endHold(false);
+        QWidget::setVisible(false);
+        return;
+    }
+    if (isVisible()) {
+        QWidget::setVisible(true);
+        return;
+    }
+    // OnShow runs before the window comes up; an error in it is reported
+    // and the showing goes on.
+    if (onShow_)
+        dispatch(this, [&] { onShow_(this, {}); });
+    applyShowGeometry();
+    shownOnce_ = true;
+    if (windowState_ == TWindowState::wsMinimized)
+        QWidget::setWindowState(QWidget::windowState() | Qt::WindowMinimized);
+    // Another screen is on the display where this one comes: it stays there
+    // until this one's content is drawn.
+    if (!hold_ && displayShowsAnotherForm())
+        holdDisplay();
+    showing_ = true;
+    QWidget::setVisible(true);
+    showing_ = false;
+    contentWasShown_ = contentShown();
+    if (hold_ && contentWasShown_)
+        endHold(true);
+}
+
 void TForm::Show()
 {
-    if (!isVisible()) {
-        // OnShow runs before the window comes up; an error in it is reported
-        // and the showing goes on.
-        if (onShow_)
-            dispatch(this, [&] { onShow_(this, {}); });
-        applyShowGeometry();
-        shownOnce_ = true;
-        if (windowState_ == TWindowState::wsMinimized)
-            showMinimized();
-        else
-            show();
-    }
-    // The offscreen platform has no stacking to change.
-    if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
-        raise();
-        activateWindow();
-    }
+    show();
+    raise();
+    activateWindow();
 }
 
 void TForm::Hide()
 {
     hide();
+}
+
+bool TForm::displayShowsAnotherForm() const
+{
+    const QRect area = geometry();
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* other = qobject_cast<TForm*>(w);
+        if (other && other != this && other->isVisible() && !other->isMinimized()
+            && other->geometry().intersects(area))
+            return true;
+    }
+    return false;
+}
+
+bool TForm::contentShown() const
+{
+    for (const TOleControl* control : findChildren<TOleControl*>())
+        if (control->isVisibleTo(this) && !control->contentShown())
+            return false;
+    return true;
+}
+
+void TForm::onContentChanged()
+{
+    // While the form is being shown, its showing looks at the content after.
+    if (showing_)
+        return;
+    const bool wasShown = std::exchange(contentWasShown_, contentShown());
+    if (!isVisible() || isMinimized())
+        return;
+    if (hold_) {
+        if (contentWasShown_)
+            endHold(true);
+    } else if (wasShown && !contentWasShown_) {
+        // A control of the shown form changes its content: the display keeps
+        // the form's picture until the new content is drawn. (After a hold
+        // that ran out, the rest comes as it is drawn.)
+        holdDisplay();
+    }
+}
+
+void TForm::holdDisplay()
+{
+    hold_ = new DisplayHold(this);
+    holdCap_.start(kDisplayHoldMs);
+}
+
+void TForm::endHold(bool passClicksOn)
+{
+    holdCap_.stop();
+    if (!hold_)
+        return;
+    const std::vector<DisplayHold::Held> clicks = std::move(hold_->clicks);
+    // Gone at once, so that the next paint shows the content.
+    delete std::exchange(hold_, nullptr);
+    if (!passClicksOn)
+        return;
+    for (const DisplayHold::Held& c : clicks) {
+        QPointer<QWidget> target = childAt(c.pos.toPoint());
+        if (!target)
+            target = this;
+        const QPointF local = target->mapFrom(this, c.pos);
+        QMouseEvent event(c.type, local, target->mapToGlobal(local), c.button, c.buttons, c.modifiers);
+        QCoreApplication::sendEvent(target, &event);
+    }
 }
 
 void TForm::Release()

@@ -18,6 +18,8 @@ packages=(
   fonts-dejavu-core
   # tests: a real X server, input and screenshots
   xvfb xauth xdotool x11-utils imagemagick
+  # the benchmark's screen figures (clicks through XTest); a window manager to try them under
+  libx11-dev libxtst-dev openbox
 )
 
 # npm fetches Ruffle; a machine whose Node.js came from elsewhere keeps its own.

@@ -3,9 +3,11 @@
 #include "controls/hostedcontrols.h"
 #include "controls/web/engine.h"
 #include "controls/web/playerurls.h"
+#include "controls/web/viewframes.h"
 
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QEvent>
 #include <QLoggingCategory>
 #include <QTimer>
 #include <QWebChannel>
@@ -102,6 +104,11 @@ void PlayerBridge::playerWarm()
     owner_->onWarm();
 }
 
+void PlayerBridge::moviePresented(int generation)
+{
+    owner_->onPresented(generation);
+}
+
 void PlayerBridge::fsCommand(int generation, const QString& command, const QString& args)
 {
     owner_->onFSCommand(generation, command, args);
@@ -119,6 +126,10 @@ FlashPlayerObject::FlashPlayerObject(QWidget* parent)
     page_->setWebChannel(channel);
     view_->setPage(page_);
     view_->setContextMenuPolicy(Qt::NoContextMenu);
+    // A hidden view loses its picture; the page draws again once shown.
+    view_->installEventFilter(this);
+    frames_ = new ViewFrames(view_);
+    connect(frames_, &ViewFrames::rendered, this, &FlashPlayerObject::onViewRendered);
     connect(page_, &QWebEnginePage::renderProcessTerminated, this, &FlashPlayerObject::onRenderProcessTerminated);
     connect(page_, &QWebEnginePage::loadFinished, this, [](bool ok) {
         if (!ok)
@@ -179,6 +190,7 @@ void FlashPlayerObject::setMovie(const QString& path)
     }
     // Commands still on their way from the movie replaced are dropped.
     generation_ = nextGeneration_++;
+    contentChanged();
     if (ready_ && moviesOnPage_ >= kMoviesPerHostPage) {
         // The movie goes to the fresh page once it is ready.
         emit recycling();
@@ -215,6 +227,38 @@ void FlashPlayerObject::onWarm()
 {
     warm_ = true;
     emit warm();
+}
+
+bool FlashPlayerObject::contentShown() const
+{
+    return generation_ == 0 || presented_ == generation_;
+}
+
+void FlashPlayerObject::onPresented(int generation)
+{
+    if (!view_ || !view_->isVisible() || generation != generation_)
+        return;
+    // Drawn in the page: on the display once the view's scene has rendered
+    // after it (a movie's view renders at the movie's frame rate).
+    presenting_ = generation;
+    rendersBefore_ = frames_->count();
+}
+
+void FlashPlayerObject::onViewRendered()
+{
+    if (presenting_ == 0 || presenting_ != generation_ || frames_->count() <= rendersBefore_)
+        return;
+    presented_ = std::exchange(presenting_, 0);
+    contentChanged();
+}
+
+bool FlashPlayerObject::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == view_ && (event->type() == QEvent::Hide || event->type() == QEvent::Show)) {
+        presented_ = presenting_ = 0;
+        contentChanged();
+    }
+    return false;
 }
 
 void FlashPlayerObject::onFSCommand(int generation, const QString& command, const QString& args)
@@ -269,6 +313,7 @@ void FlashPlayerObject::onRenderProcessTerminated()
         // The movie starts again from its beginning under a new generation.
         if (generation_ != 0)
             generation_ = nextGeneration_++;
+        contentChanged();
         loadHost();
     });
 }

@@ -21,6 +21,7 @@
 namespace tavrin::web {
 
 class FlashPlayerObject;
+class ViewFrames;
 
 // The one object the host page reaches; nothing else of the program is on
 // the channel.
@@ -32,6 +33,7 @@ public:
 public slots:
     void hostReady();
     void playerWarm();
+    void moviePresented(int generation);
     void fsCommand(int generation, const QString& command, const QString& args);
 
 private:
@@ -48,6 +50,8 @@ public:
     void loadState(const QMap<QString, QString>& state) override;
     void putProperty(int dispid, const QVariant& value) override;
     QVariant invoke(int dispid, const QVariantList& args) override;
+    // The current movie's picture has reached the shown view.
+    bool contentShown() const override;
 
     QWebEngineView* view() const { return view_; }
     QWebEnginePage* page() const { return page_; }
@@ -71,6 +75,9 @@ private:
     friend class PlayerBridge;
     void onHostReady();
     void onWarm();
+    void onPresented(int generation);
+    void onViewRendered();
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void onFSCommand(int generation, const QString& command, const QString& args);
     void setMovie(const QString& path);
     void sendMovie();
@@ -85,6 +92,10 @@ private:
     QUrl movie_;
     QUrl movieBase_;
     int generation_ = 0;      // of the load last sent; 0 before any movie
+    int presented_ = 0;       // the load last drawn in the shown view
+    int presenting_ = 0;      // drawn in the page, awaiting the view's render
+    int rendersBefore_ = 0;
+    ViewFrames* frames_ = nullptr;
     int moviesOnPage_ = 0;
     int nextGeneration_ = 1;
     bool ready_ = false;

@@ -1,7 +1,9 @@
 // The host page of one Flash control: one Ruffle player at a time, filling
 // the page. The control loads movies through tavrinLoad(); the player's
 // FSCommands go back over the web channel, tagged with the load they belong
-// to so the control can drop those of a movie it has replaced.
+// to so the control can drop those of a movie it has replaced. The control
+// is told when the current movie's picture is on its way to the view, so
+// that its screen can show it.
 (function () {
     "use strict";
     // An empty one-frame movie, loaded at once so that Ruffle's wasm is
@@ -19,6 +21,77 @@
     let active = -1;
     let failed = false;
 
+    // Drawing on any canvas, 2D or WebGL, since the last load: Ruffle's
+    // first picture of the new movie.
+    let drawn = false;
+    let drawnLoad = -1;
+    function noteDrawing(proto, names) {
+        for (const name of names) {
+            const draw = proto && proto[name];
+            if (typeof draw === "function")
+                proto[name] = function () { drawn = true; return draw.apply(this, arguments); };
+        }
+    }
+    noteDrawing(window.CanvasRenderingContext2D && CanvasRenderingContext2D.prototype,
+                ["fillRect", "clearRect", "drawImage", "fill", "putImageData"]);
+    for (const gl of [window.WebGLRenderingContext, window.WebGL2RenderingContext])
+        noteDrawing(gl && gl.prototype, ["clear", "drawArrays", "drawElements"]);
+
+    // A frame asked for before a load belongs to the movie the load drops:
+    // called later (a hidden page's frames wait until it is shown), it would
+    // run into the dropped instance. Each load cancels those still waiting.
+    const nativeFrame = window.requestAnimationFrame.bind(window);
+    const nativeCancel = window.cancelAnimationFrame.bind(window);
+    const waitingFrames = new Set();
+    window.requestAnimationFrame = function (callback) {
+        const id = nativeFrame((time) => {
+            waitingFrames.delete(id);
+            callback(time);
+        });
+        waitingFrames.add(id);
+        return id;
+    };
+    window.cancelAnimationFrame = function (id) {
+        waitingFrames.delete(id);
+        nativeCancel(id);
+    };
+    function dropWaitingFrames() {
+        for (const id of waitingFrames)
+            nativeCancel(id);
+        waitingFrames.clear();
+        looking = false;
+    }
+
+    // A hidden page gets no animation frames; the look starts again when the
+    // page is shown. The load's picture is drawn in one frame and reaches
+    // the view with the next one, so the control is told a frame later.
+    let looking = false;
+    function lookForPicture() {
+        if (looking || document.visibilityState !== "visible")
+            return;
+        looking = true;
+        let frames = 0;
+        const step = () => {
+            if (document.visibilityState !== "visible") {
+                looking = false;
+                return;
+            }
+            if (drawnLoad !== active && drawn) {
+                drawnLoad = active;
+                frames = 0;
+            }
+            if (drawnLoad === active && active >= 0 && ++frames >= 2) {
+                looking = false;
+                if (bridge)
+                    bridge.moviePresented(active);
+                return;
+            }
+            requestAnimationFrame(step);
+        };
+        requestAnimationFrame(step);
+    }
+    document.addEventListener("visibilitychange", lookForPicture);
+
     function newPlayer() {
         const player = ruffle.createPlayer();
         player.ruffle().addFSCommandHandler((command, args) => {
@@ -31,6 +104,12 @@
         const style = document.createElement("style");
         style.textContent = "#hardware-acceleration-modal { display: none !important; }";
         player.shadowRoot.appendChild(style);
+        // Until the movie's picture comes, the page shows its stage colour.
+        player.addEventListener("loadedmetadata", () => {
+            const colour = player.ruffle().metadata && player.ruffle().metadata.backgroundColor;
+            if (colour)
+                document.body.style.background = colour;
+        });
         if (current)
             current.remove();
         document.body.appendChild(player);
@@ -46,8 +125,12 @@
         if (!options.url)
             options = Object.assign({}, options, { data: blank, swfFileName: "blank.swf" });
         // Loading drops the old movie at once; later commands are the new one's.
+        dropWaitingFrames();
         const loading = current.ruffle().load(options);
         active = generation;
+        drawn = false;
+        if (generation > 0)
+            lookForPicture();
         // A movie that fails shows Ruffle's own message in the player.
         return loading.catch(() => { failed = true; });
     }
