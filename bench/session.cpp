@@ -497,6 +497,8 @@ void Bench::finish(bool ok)
 int runChild(const ChildOptions& options)
 {
     web::installWebControls();
+    if (options.mode == ChildMode::Screen)
+        return runPlayer();
     installProbes();
     if (options.mode == ChildMode::Profile || options.mode == ChildMode::Isolate)
         enablePathLog();
