@@ -35,21 +35,16 @@ E enumFromIdent(const StoredValue& value, std::initializer_list<std::pair<const 
 const QEvent::Type ReleaseEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
 }
 
-// Over the whole form, a window of its own that draws nothing: the display
-// keeps the picture it had there (the window system paints no background
-// for it), and the clicks given on it are kept to be passed on to what is
-// under them once the form's content is drawn.
+// Over the whole form: the picture the display had at its place, and the
+// clicks given on it, kept to be passed on to what is under them once the
+// form's content is drawn.
 class DisplayHold : public QWidget {
 public:
-    explicit DisplayHold(QWidget* form) : QWidget(form)
+    DisplayHold(QWidget* form, QPixmap picture) : QWidget(form), picture_(std::move(picture))
     {
-        setAttribute(Qt::WA_NativeWindow);
-        setAttribute(Qt::WA_DontCreateNativeAncestors);
-        setAttribute(Qt::WA_PaintOnScreen);
-        setAttribute(Qt::WA_NoSystemBackground);
         setAttribute(Qt::WA_OpaquePaintEvent);
+        // Made last, it lies over every other child.
         setGeometry(form->rect());
-        raise();
         show();
     }
 
@@ -62,10 +57,15 @@ public:
     };
     std::vector<Held> clicks;
 
-    QPaintEngine* paintEngine() const override { return nullptr; }
-
 protected:
-    void paintEvent(QPaintEvent*) override {}
+    void paintEvent(QPaintEvent* e) override
+    {
+        QPainter p(this);
+        if (picture_.isNull())
+            p.fillRect(e->rect(), parentWidget()->palette().window());
+        else
+            p.drawPixmap(e->rect(), picture_, e->rect());
+    }
     void mousePressEvent(QMouseEvent* e) override { keep(e->type(), e); }
     void mouseReleaseEvent(QMouseEvent* e) override { keep(e->type(), e); }
     void mouseDoubleClickEvent(QMouseEvent* e) override { keep(QEvent::MouseButtonPress, e); }
@@ -75,6 +75,7 @@ private:
     {
         clicks.push_back({type, e->position(), e->button(), e->buttons(), e->modifiers()});
     }
+    QPixmap picture_;
 };
 
 void TSizeConstraints::setMaxHeight(int value)
@@ -234,8 +235,11 @@ void TForm::setVisible(bool visible)
 
 void TForm::Show()
 {
+    // In front of the screens it comes over; with none there, already so.
+    const bool over = displayShowsAnotherForm();
     show();
-    raise();
+    if (over)
+        raise();
     activateWindow();
 }
 
@@ -285,7 +289,14 @@ void TForm::onContentChanged()
 
 void TForm::holdDisplay()
 {
-    hold_ = new DisplayHold(this);
+    // What the display shows at the form's place now: the screen it comes
+    // over, or its own last picture.
+    QPixmap picture;
+    if (QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen()) {
+        const QRect area = geometry().translated(-s->geometry().topLeft());
+        picture = s->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+    }
+    hold_ = new DisplayHold(this, std::move(picture));
     holdCap_.start(kDisplayHoldMs);
 }
 
@@ -295,7 +306,6 @@ void TForm::endHold(bool passClicksOn)
     if (!hold_)
         return;
     const std::vector<DisplayHold::Held> clicks = std::move(hold_->clicks);
-    // Gone at once, so that the next paint shows the content.
     delete std::exchange(hold_, nullptr);
     if (!passClicksOn)
         return;

@@ -97,12 +97,12 @@ public:
     // What the display shows follows once the content is there: while a
     // hosted control of a shown form has not drawn its current content (a
     // new movie or page, or a view just shown), the form shows the picture
-    // the display had at its place, and takes the clicks given meanwhile to
+    // the display had at its place, and keeps the clicks given meanwhile to
     // pass them on once the content is drawn; at the latest after
     // kDisplayHoldMs.
     void Show();
     void Hide();
-    static constexpr int kDisplayHoldMs = 500;
+    static constexpr int kDisplayHoldMs = 1000;
     // The form is showing the display's old picture.
     bool holdsDisplay() const { return hold_ != nullptr; }
     void setVisible(bool visible) override;

@@ -8,7 +8,7 @@ packages=(
   # build
   build-essential cmake pkg-config ninja-build
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools
-  qt6-webchannel-dev libqt6opengl6-dev
+  qt6-webchannel-dev qt6-declarative-dev libqt6opengl6-dev
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
   # run time: web engine, media (WMV needs ugly + libav), fonts
   libqt6webenginecore6-bin libqt6svg6 qt6-qpa-plugins

@@ -244,9 +244,16 @@ void FlashPlayerObject::onPresented(int generation)
     rendersBefore_ = frames_->count();
 }
 
+namespace {
+constexpr int kRendersToShow = 3;
+}
+
 void FlashPlayerObject::onViewRendered()
 {
-    if (presenting_ == 0 || presenting_ != generation_ || frames_->count() <= rendersBefore_)
+    // The first renders after the page's word may still show the frames
+    // before (a view just shown begins with its background colour, and the
+    // page's frames take a while to reach the view's scene).
+    if (presenting_ == 0 || presenting_ != generation_ || frames_->count() < rendersBefore_ + kRendersToShow)
         return;
     presented_ = std::exchange(presenting_, 0);
     contentChanged();

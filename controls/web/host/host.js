@@ -21,21 +21,29 @@
     let active = -1;
     let failed = false;
 
-    // Drawing on any canvas, 2D or WebGL, since the last load: Ruffle's
-    // first picture of the new movie.
+    // Drawing on a canvas of the page, 2D or WebGL, since the last load:
+    // Ruffle's first picture of the new movie. (Its offscreen canvases
+    // don't count.)
     let drawn = false;
     let drawnLoad = -1;
+    let builtLoad = -1;
     function noteDrawing(proto, names) {
         for (const name of names) {
             const draw = proto && proto[name];
             if (typeof draw === "function")
-                proto[name] = function () { drawn = true; return draw.apply(this, arguments); };
+                proto[name] = function () {
+                    if (this.canvas && this.canvas.isConnected)
+                        drawn = true;
+                    return draw.apply(this, arguments);
+                };
         }
     }
+    // Clearing alone is no picture: a new canvas is cleared before the
+    // movie's first frame is drawn on it.
     noteDrawing(window.CanvasRenderingContext2D && CanvasRenderingContext2D.prototype,
-                ["fillRect", "clearRect", "drawImage", "fill", "putImageData"]);
+                ["fillRect", "drawImage", "fill", "putImageData"]);
     for (const gl of [window.WebGLRenderingContext, window.WebGL2RenderingContext])
-        noteDrawing(gl && gl.prototype, ["clear", "drawArrays", "drawElements"]);
+        noteDrawing(gl && gl.prototype, ["drawArrays", "drawElements"]);
 
     // A frame asked for before a load belongs to the movie the load drops:
     // called later (a hidden page's frames wait until it is shown), it would
@@ -76,7 +84,12 @@
                 looking = false;
                 return;
             }
-            if (drawnLoad !== active && drawn) {
+            // Ruffle keeps a new instance hidden for a while when sound
+            // can't start; what it draws meanwhile doesn't show.
+            const box = current && current.shadowRoot && current.shadowRoot.getElementById("container");
+            if (box && box.style.visibility === "hidden")
+                drawn = false;
+            if (drawnLoad !== active && drawn && builtLoad === active) {
                 drawnLoad = active;
                 frames = 0;
             }
@@ -128,11 +141,19 @@
         dropWaitingFrames();
         const loading = current.ruffle().load(options);
         active = generation;
-        drawn = false;
-        if (generation > 0)
-            lookForPicture();
+        // The load is under way once Ruffle has built the new instance (and
+        // shown it, after its wait for sound); what it draws after that is
+        // the new movie.
+        const built = () => {
+            if (active !== generation)
+                return;
+            builtLoad = generation;
+            drawn = false;
+            if (generation > 0)
+                lookForPicture();
+        };
         // A movie that fails shows Ruffle's own message in the player.
-        return loading.catch(() => { failed = true; });
+        return loading.then(built, () => { failed = true; built(); });
     }
 
     window.tavrinLoad = function (generation, options) {
