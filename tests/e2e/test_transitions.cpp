@@ -3,6 +3,7 @@
 // no frame of the lesson shown before). The real player on the demo course
 // under Xvfb, clicked through the X server, its screen read back at a few
 // points as fast as the server answers.
+#include "courseplayer.h"
 #include "tools/democourse/layout.h"
 #include "tools/democourse/palette.h"
 
@@ -21,8 +22,6 @@
 using namespace tavrin::democourse;
 
 namespace {
-
-QString g_course;
 
 // Two points on the movie around the page, two on the page area; on the
 // menu all four show its background.
@@ -150,22 +149,6 @@ QStringList shownWindows()
     return QString::fromLatin1(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
 }
 
-class Player {
-public:
-    Player()
-    {
-        p.setProcessChannelMode(QProcess::ForwardedChannels);
-        p.start(QDir(g_course).filePath("tavrin"), {});
-    }
-    ~Player()
-    {
-        if (p.state() != QProcess::NotRunning) {
-            p.kill();
-            p.waitForFinished(5000);
-        }
-    }
-    QProcess p;
-};
 
 // The intro's video in its panel: the menu comes after it.
 bool waitForIntro()
@@ -186,11 +169,7 @@ class TestTransitions : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY2(QFile::exists(QDir(g_course).filePath("image/flash/zym.swf")), qPrintable(g_course));
-        QCOMPARE(QProcess::execute("xdotool", {"version"}), 0);
-    }
+    void initTestCase() { e2e::checkSetUp(); }
 
     // The menu's first show: from the intro's picture straight to the menu
     // movie, no blank view on the way; then lessons opened one after the
@@ -198,7 +177,7 @@ private slots:
     // the lesson shown before, and back to the menu the same way.
     void screensGoStraightToTheirNewContent()
     {
-        Player player;
+        e2e::Player player;
         QVERIFY(waitForIntro());
         // As the intro's timer would: everything has loaded by then.
         QTest::qWait(2000);
@@ -240,7 +219,7 @@ private slots:
     void clicksOnANewLessonAreActedOn()
     {
         QFETCH(bool, beforeItShows);
-        Player player;
+        e2e::Player player;
         QVERIFY(waitForIntro());
         QTest::qWait(2000);
         click({{512, 364}});
@@ -283,13 +262,7 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    QGuiApplication app(argc, argv);
-    if (argc < 2)
-        qFatal("usage: test_transitions COURSE_DIR");
-    g_course = QString::fromLocal8Bit(argv[argc - 1]);
-    TestTransitions t;
-    // QtTest must not take the course folder for a test name.
-    return QTest::qExec(&t, argc - 1, argv);
+    return e2e::runWithCourse<TestTransitions>(argc, argv, "test_transitions COURSE_DIR");
 }
 
 #include "test_transitions.moc"

@@ -1,6 +1,7 @@
 // The real player on the demo course, in a real X server, walked as a user
 // would: clicks through xdotool, and each step checked by what the screen
 // shows (the demo course colours every movie and page apart).
+#include "courseplayer.h"
 #include "tools/democourse/layout.h"
 #include "tools/democourse/palette.h"
 
@@ -18,8 +19,6 @@
 using namespace tavrin::democourse;
 
 namespace {
-
-QString g_course;
 
 QImage shot()
 {
@@ -86,28 +85,6 @@ bool showsIntro(const QImage& img)
     return qGray(centre) > 30 && img.pixel(50, 50) == qRgb(0, 0, 0);
 }
 
-class Player {
-public:
-    Player()
-    {
-        p.setProcessChannelMode(QProcess::ForwardedChannels);
-        p.start(QDir(g_course).filePath("tavrin"), {});
-    }
-    ~Player()
-    {
-        if (p.state() != QProcess::NotRunning) {
-            p.kill();
-            p.waitForFinished(5000);
-        }
-    }
-    bool endsWith(int code)
-    {
-        if (!p.waitForFinished(15000))
-            return false;
-        return p.exitStatus() == QProcess::NormalExit && p.exitCode() == code;
-    }
-    QProcess p;
-};
 
 }  // namespace
 
@@ -115,15 +92,11 @@ class TestWalk : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY2(QFile::exists(QDir(g_course).filePath("image/flash/zym.swf")), qPrintable(g_course));
-        QCOMPARE(QProcess::execute("xdotool", {"version"}), 0);
-    }
+    void initTestCase() { e2e::checkSetUp(); }
 
     void wholeCourse()
     {
-        Player player;
+        e2e::Player player;
         QVERIFY(waitFor(showsIntro, "the intro video"));
         shot().save("walk-intro.png");
         click(112 + 400, 64 + 300);
@@ -153,7 +126,7 @@ private slots:
 
     void introEndsByItselfAndMenuExits()
     {
-        Player player;
+        e2e::Player player;
         QVERIFY(waitFor(showsIntro, "the intro video"));
         // No click: the intro's timer hands over.
         QVERIFY(waitFor(showsMenu, "the menu after the intro's timer", 30000));
@@ -164,13 +137,7 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    QGuiApplication app(argc, argv);
-    if (argc < 2)
-        qFatal("usage: test_walk COURSE_DIR");
-    g_course = QString::fromLocal8Bit(argv[argc - 1]);
-    TestWalk t;
-    // QtTest must not take the course folder for a test name.
-    return QTest::qExec(&t, argc - 1, argv);
+    return e2e::runWithCourse<TestWalk>(argc, argv, "test_walk COURSE_DIR");
 }
 
 #include "test_walk.moc"
