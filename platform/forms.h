@@ -102,7 +102,7 @@ public:
     // kDisplayHoldMs.
     void Show();
     void Hide();
-    static constexpr int kDisplayHoldMs = 1000;
+    static constexpr int kDisplayHoldMs = 2000;
     // The form is showing the display's old picture.
     bool holdsDisplay() const { return hold_ != nullptr; }
     void setVisible(bool visible) override;

@@ -4,6 +4,7 @@
 #include "controls/web/engine.h"
 #include "controls/web/playerurls.h"
 #include "controls/web/viewframes.h"
+#include "platform/application.h"
 
 #include <QEvent>
 #include <QLoggingCategory>
@@ -34,8 +35,8 @@ protected:
 
 WebBrowserObject::WebBrowserObject(QWidget* parent) : view_(new QWebEngineView(parent))
 {
-    page_ = new BrowserPage(browserProfile(), view_);
-    view_->setPage(page_);
+    page_ = std::make_unique<BrowserPage>(browserProfile());
+    view_->setPage(page_.get());
     // A hidden view loses its picture; the page draws again once shown.
     view_->installEventFilter(this);
     frames_ = new ViewFrames(view_);
@@ -45,13 +46,13 @@ WebBrowserObject::WebBrowserObject(QWidget* parent) : view_(new QWebEngineView(p
     });
     lookTimer_.setInterval(4);
     connect(&lookTimer_, &QTimer::timeout, this, &WebBrowserObject::lookForPicture);
-    connect(page_, &QWebEnginePage::loadStarted, this, [this] { loaded_ = false; });
-    connect(page_, &QWebEnginePage::loadFinished, this, [this] {
+    connect(page_.get(), &QWebEnginePage::loadStarted, this, [this] { loaded_ = false; });
+    connect(page_.get(), &QWebEnginePage::loadFinished, this, [this] {
         loaded_ = true;
         if (!shown_)
             lookForPicture();
     });
-    connect(page_, &QWebEnginePage::renderProcessTerminated, this, [this] {
+    connect(page_.get(), &QWebEnginePage::renderProcessTerminated, this, [this] {
         qCWarning(lcBrowser) << "the browser's render process ended; reloading" << url_;
         QTimer::singleShot(0, this, [this] {
             if (url_.isValid())
@@ -62,8 +63,8 @@ WebBrowserObject::WebBrowserObject(QWidget* parent) : view_(new QWebEngineView(p
 
 WebBrowserObject::~WebBrowserObject()
 {
-    if (page_)
-        disconnect(page_, nullptr, this, nullptr);
+    disconnect(page_.get(), nullptr, this, nullptr);
+    // The view before its page.
     delete view_.data();
 }
 
@@ -93,12 +94,24 @@ void WebBrowserObject::navigate(const QString& path)
         throw tv::EOleException(QStringLiteral("Navigate was given an empty path"));
     if (path.contains(QChar(0)))
         throw tv::EOleException(QStringLiteral("The path \"%1\" can't be made a URL").arg(path));
-    const QUrl url = QUrl::fromLocalFile(localPathOf(path));
+    const QByteArray bytes = localPathForControl(path);
+    const QUrl url = fileUrl(bytes);
     if (!url.isValid())
         throw tv::EOleException(QStringLiteral("The path \"%1\" can't be made a URL").arg(path));
     url_ = url;
     loaded_ = false;
     setShown(false);
+    if (!isFile(bytes)) {
+        const QString local = displayPath(bytes);
+        // Said plainly in the browser's area, instead of the engine's error page.
+        const QString text = QStringLiteral("The page was not found.\n") + local;
+        page_->setHtml(QStringLiteral("<!DOCTYPE html><meta charset=\"utf-8\"><body style=\"font: 14px sans-serif; "
+                                      "white-space: pre-line; overflow-wrap: anywhere\">%1</body>")
+                           .arg(text.toHtmlEscaped()));
+        if (tv::Application)
+            tv::Application->HandleException(nullptr, tv::EOleException(QStringLiteral("The page was not found."), local));
+        return;
+    }
     // Returns at once; the page loads while the program goes on.
     page_->load(url);
 }

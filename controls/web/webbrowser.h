@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
+#include <memory>
 
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -27,7 +28,7 @@ public:
     QVariant invoke(int dispid, const QVariantList& args) override;
 
     QWebEngineView* view() const { return view_; }
-    QWebEnginePage* page() const { return page_; }
+    QWebEnginePage* page() const { return page_.get(); }
     QUrl pageUrl() const { return url_; }
     // The page navigated to last has been drawn in the shown view.
     bool contentShown() const override { return shown_; }
@@ -39,7 +40,9 @@ private:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     QPointer<QWebEngineView> view_;
-    QWebEnginePage* page_ = nullptr;
+    // Ours, not the view's: the view goes with its parent widget, which may
+    // be before this object.
+    std::unique_ptr<QWebEnginePage> page_;
     QUrl url_;
     bool loaded_ = false;   // the navigation to url_ has finished
     bool shown_ = true;

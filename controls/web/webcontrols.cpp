@@ -12,11 +12,15 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QLoggingCategory>
-#include <QPointer>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 #include <QWebEngineUrlScheme>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <malloc.h>
+#include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcEngine, "tavrin.web", QtWarningMsg)
@@ -31,9 +35,10 @@ namespace tavrin::web {
 namespace {
 
 struct EngineState {
-    QPointer<QWebEngineProfile> player;
-    QPointer<QWebEngineProfile> browser;
-    QString ruffleDir;
+    // Made on first use, ended with the engine, after the last page on them.
+    std::unique_ptr<QWebEngineProfile> player;
+    std::unique_ptr<QWebEngineProfile> browser;
+    QByteArray ruffleDir;
 };
 
 EngineState& engine()
@@ -63,67 +68,173 @@ void beforeApplication()
     // Chromium's sandbox can't run as root; users are not root.
     if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    // Chromium logs every failed GPU probe of a software-rendered display;
-    // a user's terminal is no place for that.
-    if (!qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS"))
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--log-level=3");
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", chromiumFlags(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS")));
+    // The render processes inherit this (they are started later); glibc's
+    // defaults give each raster and compositor thread an arena of its own
+    // (64 MiB reserved, filled and never given back: -25 MiB of the shared
+    // render process against two arenas) and keep freed canvas buffers in
+    // them. The player's own heap is set with mallopt() at its start.
+    if (!qEnvironmentVariableIsSet("GLIBC_TUNABLES"))
+        qputenv("GLIBC_TUNABLES", "glibc.malloc.arena_max=1:glibc.malloc.mmap_threshold=262144");
+    // Fewer arenas for the in-process GPU and network threads too; two, as
+    // the user-interface thread must not wait on them.
+    mallopt(M_ARENA_MAX, 2);
 }
 
 void stopEngine()
 {
     // After the last control: no page is left on either profile.
-    delete engine().player.data();
-    delete engine().browser.data();
+    engine().player.reset();
+    engine().browser.reset();
+}
+
+// The Flash control is Ruffle: without its files beside the program the
+// control can't be made, and its screen can't be created.
+void checkRuffleFiles()
+{
+    const QByteArray folder = ruffleDirectory();
+    const auto missing = [](const QString& what, const QByteArray& file) {
+        return tv::EOleSysError(QStringLiteral("The Flash control cannot be made: %1").arg(what), displayPath(file));
+    };
+    struct stat st = {};
+    if (::stat(folder.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        throw missing(QStringLiteral("Ruffle's folder is missing"), folder);
+    const auto script = fileHead(folder + "/ruffle.js", 1);
+    if (!script || script->isEmpty())
+        throw missing(QStringLiteral("Ruffle's ruffle.js is missing"), folder + "/ruffle.js");
+    QByteArrayList chunks, wasm;
+    if (DIR* dir = ::opendir(folder.constData())) {
+        while (const dirent* entry = ::readdir(dir)) {
+            const QByteArray name(entry->d_name);
+            if (name.startsWith("core.ruffle.") && name.endsWith(".js"))
+                chunks << name;
+            else if (name.endsWith(".wasm"))
+                wasm << name;
+        }
+        ::closedir(dir);
+    }
+    if (chunks.isEmpty())
+        throw missing(QStringLiteral("Ruffle's core.ruffle.*.js is missing"), folder);
+    if (wasm.isEmpty())
+        throw missing(QStringLiteral("Ruffle's .wasm file is missing"), folder);
+    for (const QByteArray& name : wasm)
+        if (fileHead(folder + '/' + name, 4) != QByteArray("\0asm", 4))
+            throw missing(QStringLiteral("Ruffle's %1 is not WebAssembly").arg(QString::fromLatin1(name)),
+                          folder + '/' + name);
 }
 
 void commonSettings(QWebEngineProfile* profile)
 {
     // Sound without a click; it also spares Ruffle's 200 ms wait per movie.
     profile->settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
+    // Local files and our scheme only: a memory cache would hold copies of
+    // what is on the disk beside us.
+    profile->setHttpCacheType(QWebEngineProfile::NoCache);
 }
 
 }  // namespace
 
-void setRuffleDirectory(const QString& directory)
+QString displayPath(const QByteArray& local)
 {
-    engine().ruffleDir = directory;
+    return QString::fromStdU16String(content::widen(local.toStdString(), content::CodePage::threadCodePage()));
 }
 
-QString ruffleDirectory()
+QByteArray localPathForControl(const QString& controlPath)
+{
+    try {
+        return localPathOf(controlPath);
+    } catch (const content::UnspellableFolder& e) {
+        throw tv::EOleException(QString::fromUtf8(e.what()), QString(controlPath).replace(QLatin1Char('\\'), QLatin1Char('/')));
+    }
+}
+
+bool isFile(const QByteArray& local)
+{
+    struct stat st = {};
+    return ::stat(local.constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::optional<QByteArray> fileHead(const QByteArray& local, int size)
+{
+    const int fd = ::open(local.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    QByteArray head(size, '\0');
+    const ssize_t n = ::read(fd, head.data(), size);
+    ::close(fd);
+    if (n < 0)
+        return std::nullopt;
+    head.resize(n);
+    return head;
+}
+
+QByteArray chromiumFlags(const QByteArray& given)
+{
+    // Chromium logs every failed GPU probe of a software-rendered display;
+    // a user's terminal is no place for that.
+    QByteArrayList flags{"--log-level=3",
+                         // Both movie controls are on one profile and one
+                         // origin: one render process serves the two.
+                         "--process-per-site"};
+    // Sized for three small pages rather than a browser's tabs: a smaller
+    // young generation and heap growth, and Ruffle's wasm functions compiled
+    // when first called (a movie calls a small part of them).
+    QByteArray script = "--optimize-for-size,--max-semi-space-size=2,--wasm-lazy-compilation";
+    QByteArrayList rest;
+    for (const QByteArray& flag : given.split(' ')) {
+        if (flag.isEmpty())
+            continue;
+        // Chromium keeps only the last --js-flags: the given ones join ours.
+        if (flag.startsWith("--js-flags="))
+            script += ',' + flag.mid(int(sizeof "--js-flags=") - 1);
+        else
+            rest << flag;  // after ours, so a given switch wins
+    }
+    return (flags << "--js-flags=" + script << rest).join(' ');
+}
+
+void setRuffleDirectory(const QString& directory)
+{
+    // A folder its caller got from Qt, so in Qt's own file-name encoding.
+    engine().ruffleDir = QFile::encodeName(directory);
+}
+
+QByteArray ruffleDirectory()
 {
     if (engine().ruffleDir.isEmpty())
-        return QCoreApplication::applicationDirPath() + QStringLiteral("/ruffle");
+        return cleanPath(contentRootFolder() + "/ruffle");
     return engine().ruffleDir;
 }
 
-QString contentRootFolder()
+QByteArray contentRootFolder()
 {
-    const std::string exe = content::executableName();
-    const std::string root = content::contentRoot(exe, content::nameStyle(exe), content::CodePage::threadCodePage());
-    const QString folder = QFile::decodeName(QByteArray::fromStdString(root));
-    return folder.isEmpty() ? QCoreApplication::applicationDirPath() : folder;
+    // The root's bytes as the system gave them; Qt's file-name decoding is
+    // UTF-8 whatever the locale, and would lose a legacy code page's name.
+    const std::string root = content::executableRoot(content::CodePage::threadCodePage());
+    // Without a root the content paths are relative: read in the current folder.
+    return root.empty() ? localPathOf(QString()) : cleanPath(QByteArray::fromStdString(root));
 }
 
 QWebEngineProfile* playerProfile()
 {
     if (!engine().player) {
-        auto* profile = new QWebEngineProfile();
-        commonSettings(profile);
+        auto profile = std::make_unique<QWebEngineProfile>();
+        commonSettings(profile.get());
         profile->settings()->setAttribute(QWebEngineSettings::ShowScrollBars, false);
-        profile->installUrlSchemeHandler(kScheme, new SchemeHandler(contentRootFolder(), ruffleDirectory(), profile));
-        engine().player = profile;
+        profile->installUrlSchemeHandler(kScheme,
+                                         new SchemeHandler(contentRootFolder(), ruffleDirectory(), profile.get()));
+        engine().player = std::move(profile);
     }
-    return engine().player;
+    return engine().player.get();
 }
 
 QWebEngineProfile* browserProfile()
 {
     if (!engine().browser) {
-        auto* profile = new QWebEngineProfile();
-        commonSettings(profile);
-        engine().browser = profile;
+        engine().browser = std::make_unique<QWebEngineProfile>();
+        commonSettings(engine().browser.get());
     }
-    return engine().browser;
+    return engine().browser.get();
 }
 
 void installWebControls()
@@ -140,6 +251,7 @@ void installWebControls()
     tv::registerEngine({"webengine", beforeApplication, {}, stopEngine});
     auto& registry = tv::ControlRegistry::instance();
     registry.registerClass(tavrin::clsid::ShockwaveFlash, [](QWidget* parent) -> std::unique_ptr<tv::OleObject> {
+        checkRuffleFiles();
         return std::make_unique<FlashPlayerObject>(parent);
     });
     registry.registerClass(tavrin::clsid::WebBrowser, [](QWidget* parent) -> std::unique_ptr<tv::OleObject> {

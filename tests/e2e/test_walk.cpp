@@ -1,7 +1,6 @@
 // The real player on the demo course, in a real X server, walked as a user
 // would: clicks through xdotool, and each step checked by what the screen
 // shows (the demo course colours every movie and page apart).
-#include "courseplayer.h"
 #include "tools/democourse/layout.h"
 #include "tools/democourse/palette.h"
 
@@ -14,11 +13,41 @@
 #include <QScreen>
 #include <QTest>
 
+#include <filesystem>
 #include <functional>
+
+#include <unistd.h>
 
 using namespace tavrin::democourse;
 
 namespace {
+
+QString g_course;
+// The folder the player runs from: the course, or a copy of it under a
+// name given in TAVRIN_WALK_FOLDER (its bytes in hex), which need not be
+// UTF-8 and so is kept as bytes.
+QByteArray g_folder;
+QByteArray g_renamed;
+
+// A copy of the laid course in a folder of that name, made of hard links:
+// it takes no room, and has no symbolic link for the scheme to refuse.
+QByteArray layRenamed(const QString& course, const QByteArray& name)
+{
+    namespace fs = std::filesystem;
+    const fs::path from = QFile::encodeName(course).toStdString();
+    const fs::path parent = from.string() + "-" + name.toHex().toStdString();
+    const fs::path to = parent / name.toStdString();
+    fs::remove_all(parent);
+    fs::create_directories(to);
+    for (const auto& entry : fs::recursive_directory_iterator(from)) {
+        const fs::path target = to / fs::relative(entry.path(), from);
+        if (entry.is_directory())
+            fs::create_directory(target);
+        else
+            fs::create_hard_link(entry.path(), target);
+    }
+    return QByteArray::fromStdString(to.string());
+}
 
 QImage shot()
 {
@@ -29,11 +58,6 @@ bool near(QRgb pixel, Rgb c, int tolerance = 14)
 {
     return qAbs(qRed(pixel) - c.r) <= tolerance && qAbs(qGreen(pixel) - c.g) <= tolerance
            && qAbs(qBlue(pixel) - c.b) <= tolerance;
-}
-
-QString describe(QRgb p)
-{
-    return QStringLiteral("(%1,%2,%3)").arg(qRed(p)).arg(qGreen(p)).arg(qBlue(p));
 }
 
 // Polls the screen until cond holds; keeps the last screenshot on failure.
@@ -48,7 +72,9 @@ bool waitFor(const std::function<bool(const QImage&)>& cond, const QString& what
             return true;
         QTest::qWait(40);
     } while (t.elapsed() < timeoutMs);
-    const QString file = QDir::current().absoluteFilePath("walk-failure.png");
+    const QString file = QDir::current().absoluteFilePath(
+        g_renamed.isEmpty() ? QStringLiteral("walk-failure.png")
+                            : QStringLiteral("walk-failure-%1.png").arg(QString::fromLatin1(g_renamed.toHex())));
     img.save(file);
     qWarning("timed out waiting for %s; screenshot in %s", qPrintable(what), qPrintable(file));
     return false;
@@ -85,6 +111,35 @@ bool showsIntro(const QImage& img)
     return qGray(centre) > 30 && img.pixel(50, 50) == qRgb(0, 0, 0);
 }
 
+class Player {
+public:
+    Player()
+    {
+        p.setProcessChannelMode(QProcess::ForwardedChannels);
+        // Started from inside its folder, named by its bytes: QProcess would
+        // take a path for UTF-8.
+        const QByteArray folder = g_folder;
+        p.setChildProcessModifier([folder] {
+            if (::chdir(folder.constData()) != 0)
+                ::_exit(127);
+        });
+        p.start(QStringLiteral("./tavrin"), {});
+    }
+    ~Player()
+    {
+        if (p.state() != QProcess::NotRunning) {
+            p.kill();
+            p.waitForFinished(5000);
+        }
+    }
+    bool endsWith(int code)
+    {
+        if (!p.waitForFinished(15000))
+            return false;
+        return p.exitStatus() == QProcess::NormalExit && p.exitCode() == code;
+    }
+    QProcess p;
+};
 
 }  // namespace
 
@@ -92,11 +147,36 @@ class TestWalk : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { e2e::checkSetUp(); }
+    void initTestCase()
+    {
+        QVERIFY2(QFile::exists(QDir(g_course).filePath("image/flash/zym.swf")), qPrintable(g_course));
+        QCOMPARE(QProcess::execute("xdotool", {"version"}), 0);
+        g_folder = QFile::encodeName(g_course);
+        if (!g_renamed.isEmpty())
+            g_folder = layRenamed(g_course, g_renamed);
+    }
+
+    // Intro, menu, a lesson and one of its pages, from a folder of another
+    // name, under the locale the test is run in.
+    void road()
+    {
+        if (g_renamed.isEmpty())
+            QSKIP("the whole-course walk covers this road");
+        Player player;
+        QVERIFY(waitFor(showsIntro, "the intro video"));
+        click(112 + 400, 64 + 300);
+        QVERIFY(waitFor(showsMenu, "the menu"));
+        click(menuButtonRect(2));
+        QVERIFY(waitFor([](const QImage& i) { return showsLesson(i, 3, 1); }, "lesson 3, page 1"));
+        click(*lessonButtonRect(3, "3-4"));
+        QVERIFY(waitFor([](const QImage& i) { return showsLesson(i, 3, 4); }, "lesson 3, page 4"));
+        click(*lessonButtonRect(3, "exit"));
+        QVERIFY(player.endsWith(0));
+    }
 
     void wholeCourse()
     {
-        e2e::Player player;
+        Player player;
         QVERIFY(waitFor(showsIntro, "the intro video"));
         shot().save("walk-intro.png");
         click(112 + 400, 64 + 300);
@@ -126,7 +206,7 @@ private slots:
 
     void introEndsByItselfAndMenuExits()
     {
-        e2e::Player player;
+        Player player;
         QVERIFY(waitFor(showsIntro, "the intro video"));
         // No click: the intro's timer hands over.
         QVERIFY(waitFor(showsMenu, "the menu after the intro's timer", 30000));
@@ -137,7 +217,14 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    return e2e::runWithCourse<TestWalk>(argc, argv, "test_walk COURSE_DIR");
+    QGuiApplication app(argc, argv);
+    if (argc < 2)
+        qFatal("usage: test_walk COURSE_DIR");
+    g_course = QString::fromLocal8Bit(argv[argc - 1]);
+    g_renamed = QByteArray::fromHex(qgetenv("TAVRIN_WALK_FOLDER"));
+    TestWalk t;
+    // QtTest must not take the course folder for a test name.
+    return QTest::qExec(&t, argc - 1, argv);
 }
 
 #include "test_walk.moc"
