@@ -321,23 +321,21 @@ void FlashPlayerObject::onPresented(int generation)
     if (!view_ || !view_->isVisible() || generation != generation_)
         return;
     // Drawn in the page: on the display once the view's scene has rendered
-    // after it (a movie's view renders at the movie's frame rate).
+    // after it (a movie's view renders at the movie's frame rate). A movie
+    // new to the page, or a view shown for the first time, takes a few
+    // renders more: its first frames reach the scene later, and the view
+    // shows its background colour meanwhile. A movie drawn before and
+    // shown again is there at the first.
     presenting_ = generation;
     rendersBefore_ = frames_->count();
-}
-
-namespace {
-constexpr int kRendersToShow = 3;
+    rendersNeeded_ = generation == drawnBefore_ ? 1 : 3;
 }
 
 void FlashPlayerObject::onViewRendered()
 {
-    // The first renders after the page's word may still show the frames
-    // before (a view just shown begins with its background colour, and the
-    // page's frames take a while to reach the view's scene).
-    if (presenting_ == 0 || presenting_ != generation_ || frames_->count() < rendersBefore_ + kRendersToShow)
+    if (presenting_ == 0 || presenting_ != generation_ || frames_->count() < rendersBefore_ + rendersNeeded_)
         return;
-    presented_ = std::exchange(presenting_, 0);
+    presented_ = drawnBefore_ = std::exchange(presenting_, 0);
     contentChanged();
 }
 

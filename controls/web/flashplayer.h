@@ -109,6 +109,8 @@ private:
     int presented_ = 0;       // the load last drawn in the shown view
     int presenting_ = 0;      // drawn in the page, awaiting the view's render
     int rendersBefore_ = 0;
+    int rendersNeeded_ = 1;
+    int drawnBefore_ = 0;     // the load last drawn in a shown view, before a hide
     ViewFrames* frames_ = nullptr;
     int moviesOnPage_ = 0;
     int nextGeneration_ = 1;

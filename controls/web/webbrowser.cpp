@@ -100,7 +100,10 @@ void WebBrowserObject::navigate(const QString& path)
         throw tv::EOleException(QStringLiteral("The path \"%1\" can't be made a URL").arg(path));
     url_ = url;
     loaded_ = false;
-    setShown(false);
+    // A shown view keeps the page it shows until the new one is drawn: only
+    // a hidden one has to draw before its screen is shown.
+    if (!view_->isVisible())
+        setShown(false);
     if (!isFile(bytes)) {
         const QString local = displayPath(bytes);
         // Said plainly in the browser's area, instead of the engine's error page.
