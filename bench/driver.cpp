@@ -3,6 +3,7 @@
 #include "bench/clock.h"
 #include "bench/markers.h"
 #include "bench/peer.h"
+#include "bench/screen.h"
 #include "bench/stats.h"
 
 #include <QCommandLineParser>
@@ -445,6 +446,106 @@ void isolationRows(int count, Table& t)
     }
 }
 
+// ---- what the screen shows ----
+
+struct ScreenFigures {
+    std::vector<ScreenStep> steps;
+    int failedRuns = 0;
+};
+
+ScreenFigures runScreens(int starts, const QString& windowManager)
+{
+    ScreenFigures figures;
+    QProcess wm;
+    if (!windowManager.isEmpty()) {
+        wm.start(windowManager, {});
+        if (!wm.waitForStarted(5000))
+            progress(QStringLiteral("the window manager %1 did not start").arg(windowManager));
+        pause();
+    }
+    for (int i = 1; i <= starts; ++i) {
+        for (const bool atOnce : {true, false}) {
+            const bool lessons = !atOnce && i == 1;
+            progress(QStringLiteral("screen run %1 of %2: intro clicked %3%4")
+                         .arg(i)
+                         .arg(starts)
+                         .arg(atOnce ? "at once" : "once loaded", lessons ? ", then two rounds of lessons" : ""));
+            QProcess player;
+            player.setStandardOutputFile(QProcess::nullDevice());
+            player.setStandardErrorFile(g_logs + QStringLiteral("/screen-%1-%2.log").arg(i).arg(atOnce ? "at-once" : "loaded"));
+            const ScreenRun run = runScreen(
+                [&player] {
+                    player.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--player"), QStringLiteral("screen")});
+                    return player.waitForStarted(10000);
+                },
+                atOnce, lessons);
+            if (!run.ok) {
+                ++figures.failedRuns;
+                progress(QStringLiteral("screen run failed: %1").arg(run.why));
+            }
+            figures.steps.insert(figures.steps.end(), run.steps.begin(), run.steps.end());
+            if (!player.waitForFinished(15000)) {
+                player.kill();
+                player.waitForFinished(5000);
+            }
+            pause();
+        }
+    }
+    if (wm.state() != QProcess::NotRunning) {
+        wm.terminate();
+        if (!wm.waitForFinished(5000))
+            wm.kill();
+    }
+    return figures;
+}
+
+void screenRows(const ScreenFigures& f, Table& t)
+{
+    const auto times = [&f](std::initializer_list<const char*> kinds) {
+        std::vector<double> v;
+        for (const ScreenStep& s : f.steps)
+            for (const char* k : kinds)
+                if (s.kind == QLatin1String(k))
+                    v.push_back(s.ms);
+        return summarize(v);
+    };
+    const auto row = [&t](const QString& label, const Summary& s, double medianLimit, double p90Limit = NAN) {
+        QString target = QStringLiteral("median <= %1").arg(medianLimit);
+        bool met = s.count && s.median <= medianLimit;
+        if (!std::isnan(p90Limit)) {
+            target += QStringLiteral(", p90 <= %1").arg(p90Limit);
+            met = met && s.p90 <= p90Limit;
+        }
+        t.add(label, spread90(s), target, verdict(s.count, met));
+    };
+    t.section(QStringLiteral("On the screen (a real click through XTest -> the new content on every sample point, "
+                             "read back from the X server)"));
+    row(QStringLiteral("intro clicked at once -> menu movie shown"), times({"intro-at-once"}), 100);
+    row(QStringLiteral("intro clicked once loaded -> menu movie shown"), times({"intro-loaded"}), 100);
+    row(QStringLiteral("lesson command -> movie and first page shown"), times({"lesson-first", "lesson-later"}), 100, 150);
+    t.add(QStringLiteral("  first openings"), spread90(times({"lesson-first"})));
+    t.add(QStringLiteral("  later openings"), spread90(times({"lesson-later"})));
+    row(QStringLiteral("section code -> page shown"), times({"section"}), 33);
+    row(QStringLiteral("\"back\" -> menu shown"), times({"back"}), 33);
+    int blank = 0, stale = 0, lost = 0;
+    QString first;
+    for (const ScreenStep& s : f.steps) {
+        blank += s.blank;
+        stale += s.stale;
+        lost += s.ms < 0 ? 1 : 0;
+        if (first.isEmpty() && !s.seen.isEmpty())
+            first = QStringLiteral("first: %1 %2 after %3").arg(s.kind).arg(s.lesson).arg(s.seen);
+    }
+    t.add(QStringLiteral("intermediate frames: blank / stale"), QStringLiteral("%1 / %2").arg(blank).arg(stale),
+          QStringLiteral("0"), verdict(true, blank + stale == 0));
+    if (!first.isEmpty())
+        t.add(QStringLiteral("  "), first);
+    t.add(QStringLiteral("clicks whose content never came (3 s)"), QString::number(lost), QStringLiteral("0"),
+          verdict(true, lost == 0));
+    if (f.failedRuns)
+        t.add(QStringLiteral("screen runs that failed"), QString::number(f.failedRuns));
+}
+
 bool courseReady(QString* why)
 {
     for (const std::string& name : courseMovies()) {
@@ -508,7 +609,12 @@ int runDriver(int argc, char** argv)
                                      QStringLiteral("Repeat each part of a switch alone n times to see what grows "
                                                     "(0: only when the memory target is missed)."),
                                      QStringLiteral("n"), QStringLiteral("0"));
-    cli.addOptions({lay, startRuns, switchCount, peerRuns, noPeer, noProfile, isolate});
+    const QCommandLineOption screenOnly(QStringLiteral("screen-only"),
+                                        QStringLiteral("Only the figures of what the screen shows."));
+    const QCommandLineOption windowManager(QStringLiteral("window-manager"),
+                                           QStringLiteral("Run the screen figures under this window manager (e.g. openbox)."),
+                                           QStringLiteral("command"));
+    cli.addOptions({lay, startRuns, switchCount, peerRuns, noPeer, noProfile, isolate, screenOnly, windowManager});
     cli.process(app);
 
     g_dir = QCoreApplication::applicationDirPath();
@@ -522,6 +628,14 @@ int runDriver(int argc, char** argv)
         return 1;
     }
     const int nSwitches = std::max(26, cli.value(switchCount).toInt());
+    const ScreenFigures screen = runScreens(std::max(1, cli.value(startRuns).toInt()), cli.value(windowManager));
+    if (cli.isSet(screenOnly)) {
+        Table t;
+        screenRows(screen, t);
+        t.print();
+        std::printf("\nLogs: %s\n", qPrintable(g_logs));
+        return screen.failedRuns ? 1 : 0;
+    }
 
     const Starts starts = runStarts(std::max(1, cli.value(startRuns).toInt()));
     progress(QStringLiteral("%1 lesson switches in one player").arg(nSwitches));
@@ -560,6 +674,7 @@ int runDriver(int argc, char** argv)
                                                                 : qPrintable(QStringLiteral("on DISPLAY ") + qEnvironmentVariable("DISPLAY")));
     std::printf("Times in ms as median (min-max, n) unless said; memory in MiB, the player's whole process tree.\n");
     Table t;
+    screenRows(screen, t);
     t.section(QStringLiteral("Start-up (cold process; the intro clicked at its first frame)"));
     t.add(QStringLiteral("start -> main()"), spread(summarize(starts.main)));
     t.add(QStringLiteral("start -> application initialised"), spread(summarize(starts.engine)));

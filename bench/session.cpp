@@ -512,6 +512,8 @@ int runChild(const ChildOptions& options)
 {
     tv::Platform platform;
     web::installWebControls(platform);
+    if (options.mode == ChildMode::Screen)
+        return runPlayer(platform);
     installProbes(platform.controls);
     if (options.mode == ChildMode::Profile || options.mode == ChildMode::Isolate)
         enablePathLog();

@@ -37,12 +37,14 @@ TOleControl::TOleControl(const ControlRegistry& registry, const QString& clsid, 
         syncObjectGeometry();
     }
     object_->setEventSink([this](int dispid, const EventArgs& args) { deliver(dispid, args); });
+    object_->setContentSink([this] { emit contentChanged(); });
 }
 
 TOleControl::~TOleControl()
 {
     // The object goes first, while its widget is still our child.
     object_->setEventSink({});
+    object_->setContentSink({});
     object_.reset();
 }
 

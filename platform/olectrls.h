@@ -29,15 +29,28 @@ public:
     // Events go here, on the user-interface thread.
     void setEventSink(EventSink sink) { sink_ = std::move(sink); }
 
+    // Whether the display shows the control's current content: false from a
+    // new movie or page, or a new show of its screen, until that is drawn.
+    // A shown screen keeps its old picture until each of its controls does.
+    virtual bool contentShown() const { return true; }
+    // Told each time contentShown() may have changed.
+    void setContentSink(std::function<void()> sink) { contentSink_ = std::move(sink); }
+
 protected:
     void fireEvent(int dispid, const EventArgs& args)
     {
         if (sink_)
             sink_(dispid, args);
     }
+    void contentChanged()
+    {
+        if (contentSink_)
+            contentSink_();
+    }
 
 private:
     EventSink sink_;
+    std::function<void()> contentSink_;
 };
 
 // Creates control objects from their class identifiers; the player's holds
@@ -75,6 +88,11 @@ public:
 
     // Makes the control object's widget fill the control.
     void syncObjectGeometry();
+
+    bool contentShown() const { return object_->contentShown(); }
+
+signals:
+    void contentChanged();
 
 protected:
     // Event name ("OnFSCommand") to dispatch identifier, for binding by name.
