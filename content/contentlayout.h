@@ -11,6 +11,9 @@ struct ContentFile {
     const char* relative;
 };
 
+// The folder under the content root that holds every content file.
+inline constexpr const char* kContentFolder = "image";
+
 inline constexpr const char* kIntroVideo = "image\\flash\\ptdh.wmv";
 inline constexpr const char* kMenuMovie = "image\\flash\\zym.swf";
 

@@ -1,5 +1,6 @@
 #include "controls/web/schemehandler.h"
 
+#include "content/contentlayout.h"
 #include "controls/web/playerurls.h"
 
 #include <QDir>
@@ -111,19 +112,25 @@ Resolved resolveRequest(const QUrl& url, const QString& contentRoot, const QStri
     if (first == QLatin1String("ruffle"))
         return fileUnder(ruffleDir, ruffleDir + QLatin1Char('/') + rest);
     if (first == QLatin1String("file"))
-        return fileUnder(contentRoot, QLatin1Char('/') + rest);
+        return fileUnder(contentRoot + QLatin1Char('/') + QLatin1String(content::kContentFolder),
+                         QLatin1Char('/') + rest);
     return fail(Resolved::NotFound);
 }
 
-SchemeHandler::SchemeHandler(const QString& contentRoot, const QString& ruffleDir, QObject* parent)
-    : QWebEngineUrlSchemeHandler(parent), contentRoot_(contentRoot), ruffleDir_(ruffleDir)
+SchemeHandler::SchemeHandler(const QString& contentRoot, const QString& ruffleDir, Serves serves, QObject* parent)
+    : QWebEngineUrlSchemeHandler(parent),
+      contentRoot_(contentRoot),
+      ruffleDir_(serves == Serves::CourseOnly ? QString() : ruffleDir),
+      serves_(serves)
 {
 }
 
 void SchemeHandler::requestStarted(QWebEngineUrlRequestJob* job)
 {
     const QUrl url = job->requestUrl();
-    const Resolved r = resolveRequest(url, contentRoot_, ruffleDir_);
+    Resolved r = resolveRequest(url, contentRoot_, ruffleDir_);
+    if (r.kind == Resolved::Resource && serves_ == Serves::CourseOnly)
+        r.kind = Resolved::Denied;
     switch (r.kind) {
     case Resolved::Resource:
     case Resolved::File: {
@@ -139,7 +146,7 @@ void SchemeHandler::requestStarted(QWebEngineUrlRequestJob* job)
         return;
     }
     case Resolved::Denied:
-        qCInfo(lcScheme) << "refused" << url;
+        qCDebug(lcScheme) << "refused" << url;
         job->fail(QWebEngineUrlRequestJob::RequestDenied);
         return;
     case Resolved::NotFound:

@@ -1,7 +1,8 @@
 #pragma once
 // Serves our scheme: the host page and its scripts from the resources, the
-// Ruffle files from the Ruffle folder and local files from the content root.
-// Nothing outside those two folders is served.
+// Ruffle files from the Ruffle folder and the course's files from the content
+// folder under the content root. Nothing outside those two folders is served:
+// not the executable, nor anything else beside it.
 #include <QByteArray>
 #include <QString>
 #include <QUrl>
@@ -17,19 +18,24 @@ struct Resolved {
 };
 
 // Pure: the answer for one URL, given the (canonical) content root and
-// Ruffle folder.
+// Ruffle folder. Files are served from the content folder under the root
+// only; an empty Ruffle folder serves no Ruffle.
 Resolved resolveRequest(const QUrl& url, const QString& contentRoot, const QString& ruffleDir);
 QByteArray mimeTypeFor(const QString& fileName);
 
 class SchemeHandler : public QWebEngineUrlSchemeHandler {
     Q_OBJECT
 public:
-    SchemeHandler(const QString& contentRoot, const QString& ruffleDir, QObject* parent = nullptr);
+    // What a profile's pages may load: the Flash host page needs its page
+    // files and Ruffle, a lesson page only the course.
+    enum class Serves { HostPageAndCourse, CourseOnly };
+    SchemeHandler(const QString& contentRoot, const QString& ruffleDir, Serves serves, QObject* parent = nullptr);
     void requestStarted(QWebEngineUrlRequestJob* job) override;
 
 private:
     QString contentRoot_;
     QString ruffleDir_;
+    Serves serves_;
 };
 
 }  // namespace tavrin::web

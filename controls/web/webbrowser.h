@@ -1,10 +1,14 @@
 #pragma once
-// The web browser control: a QWebEngineView of its own, on a profile without
-// our scheme and with no web channel, showing local pages by file URL.
+// The web browser control: a QWebEngineView of its own, on a profile with no
+// web channel, showing the course's pages through our scheme. A page stays
+// inside the course: it loads nothing from elsewhere, navigates only to the
+// course's pages, opens no dialog and writes no download.
+#include "controls/web/engine.h"
 #include "platform/olectrls.h"
 
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <QUrl>
 
 #include <QWebEnginePage>
@@ -27,12 +31,19 @@ public:
     QWebEnginePage* page() const { return page_; }
     QUrl pageUrl() const { return url_; }
 
+signals:
+    // The render process ended; the page is loaded again after delayMs.
+    void recovering(int delayMs);
+
 private:
     void navigate(const QString& path);
+    void onRenderProcessTerminated();
 
     QPointer<QWebEngineView> view_;
     QWebEnginePage* page_ = nullptr;
     QUrl url_;
+    RecoveryBackoff recovery_;
+    QTimer reload_;
 };
 
 }  // namespace tavrin::web

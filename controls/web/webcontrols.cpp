@@ -13,8 +13,10 @@
 #include <QFile>
 #include <QLoggingCategory>
 #include <QPointer>
+#include <QWebEngineDownloadRequest>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineUrlScheme>
 
 #include <unistd.h>
@@ -76,10 +78,45 @@ void stopEngine()
     delete engine().browser.data();
 }
 
-void commonSettings(QWebEngineProfile* profile)
+// Only our scheme gets out of a page: http, WebSocket, file and every other
+// scheme are refused before anything is sent or read.
+class OurSchemeOnly : public QWebEngineUrlRequestInterceptor {
+public:
+    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override
+    {
+        const QUrl url = info.requestUrl();
+        if (url.scheme() == QLatin1String(kScheme) && url.host() == QLatin1String(kHost))
+            return;
+        qCDebug(lcEngine) << "refused a request for" << url;
+        info.block(true);
+    }
+};
+
+// A profile without a storage name is off the record: cache, cookies and
+// storage stay in memory and nothing of the pages is written to disk.
+QWebEngineProfile* newProfile(SchemeHandler* handler)
 {
+    auto* profile = new QWebEngineProfile();
+    profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+    profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+    profile->setSpellCheckEnabled(false);
+    profile->setUrlRequestInterceptor(new OurSchemeOnly(profile));
+    handler->setParent(profile);
+    profile->installUrlSchemeHandler(kScheme, handler);
+    QObject::connect(profile, &QWebEngineProfile::downloadRequested, profile, [](QWebEngineDownloadRequest* download) {
+        qCDebug(lcEngine) << "refused a download of" << download->url();
+        download->cancel();
+    });
+    QWebEngineSettings* settings = profile->settings();
     // Sound without a click; it also spares Ruffle's 200 ms wait per movie.
-    profile->settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
+    settings->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    settings->setAttribute(QWebEngineSettings::DnsPrefetchEnabled, false);
+    settings->setAttribute(QWebEngineSettings::WebRTCPublicInterfacesOnly, true);
+    return profile;
 }
 
 }  // namespace
@@ -96,6 +133,32 @@ QString ruffleDirectory()
     return engine().ruffleDir;
 }
 
+void QuietPage::javaScriptAlert(const QUrl&, const QString& message)
+{
+    qCDebug(log_).noquote() << "alert:" << message;
+}
+
+bool QuietPage::javaScriptConfirm(const QUrl&, const QString& message)
+{
+    qCDebug(log_).noquote() << "confirm:" << message;
+    return false;
+}
+
+bool QuietPage::javaScriptPrompt(const QUrl&, const QString& message, const QString&, QString*)
+{
+    qCDebug(log_).noquote() << "prompt:" << message;
+    return false;
+}
+
+int RecoveryBackoff::next()
+{
+    if (sinceReload_.isValid() && sinceReload_.elapsed() < 5000)
+        delayMs_ = qBound(250, delayMs_ * 2, 10000);
+    else
+        delayMs_ = 0;
+    return delayMs_;
+}
+
 QString contentRootFolder()
 {
     const std::string exe = content::executableName();
@@ -107,10 +170,9 @@ QString contentRootFolder()
 QWebEngineProfile* playerProfile()
 {
     if (!engine().player) {
-        auto* profile = new QWebEngineProfile();
-        commonSettings(profile);
+        auto* profile = newProfile(
+            new SchemeHandler(contentRootFolder(), ruffleDirectory(), SchemeHandler::Serves::HostPageAndCourse));
         profile->settings()->setAttribute(QWebEngineSettings::ShowScrollBars, false);
-        profile->installUrlSchemeHandler(kScheme, new SchemeHandler(contentRootFolder(), ruffleDirectory(), profile));
         engine().player = profile;
     }
     return engine().player;
@@ -118,11 +180,8 @@ QWebEngineProfile* playerProfile()
 
 QWebEngineProfile* browserProfile()
 {
-    if (!engine().browser) {
-        auto* profile = new QWebEngineProfile();
-        commonSettings(profile);
-        engine().browser = profile;
-    }
+    if (!engine().browser)
+        engine().browser = newProfile(new SchemeHandler(contentRootFolder(), {}, SchemeHandler::Serves::CourseOnly));
     return engine().browser;
 }
 

@@ -3,6 +3,7 @@
 // pages, refused requests, a killed render process and what the screen shows.
 #include "controls/hostedcontrols.h"
 #include "controls/web/flashplayer.h"
+#include "controls/web/playerurls.h"
 #include "controls/web/webbrowser.h"
 #include "controls/web/webcontrols.h"
 #include "platform/application.h"
@@ -102,18 +103,18 @@ std::unique_ptr<LessonForm> makeForm()
     return form;
 }
 
-// The content tree of these tests, beside the test executable (the content root).
+// The content root of these tests: the test executable's folder.
 QString contentDir()
 {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/webcontrols");
+    return QCoreApplication::applicationDirPath();
 }
 
 // The path as the program hands it over: root, then "\" separators.
 QString controlPath(const QString& relative)
 {
-    QString windows = QStringLiteral("webcontrols/") + relative;
+    QString windows = relative;
     windows.replace(QLatin1Char('/'), QLatin1Char('\\'));
-    return QCoreApplication::applicationDirPath() + QLatin1Char('/') + windows;
+    return contentDir() + QLatin1Char('/') + windows;
 }
 
 QString writeFile(const QString& relative, const QByteArray& bytes)
@@ -197,7 +198,7 @@ class TestWebControls : public QObject {
 private slots:
     void initTestCase()
     {
-        QDir(contentDir()).removeRecursively();
+        QDir(contentDir() + QStringLiteral("/image")).removeRecursively();
         startMovie = writeMovie(QStringLiteral("image/flash/start.swf"), movieRaising({{1, "start", "s"}}));
         errors.install();
         // As the menu screen does at start-up: the put right after creation.
@@ -371,7 +372,7 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(tv::EOleException, form->browser()->invoke(7, {QStringLiteral("/x")}));
     }
 
-    // Only the content root and Ruffle are served, whatever the request is
+    // Only the course's folder and Ruffle are served, whatever the request is
     // made of; the host page's own fetch gets the refusal.
     void hostPageCannotStepOut()
     {
@@ -382,6 +383,7 @@ private slots:
         const QStringList requests = {
             "tavrin://player/file" + root + "/image/flash/start.swf",  // served
             "tavrin://player/file" + root + "/../../../../../../../../etc/passwd",
+            "tavrin://player/file" + QUrl::toPercentEncoding(QCoreApplication::applicationFilePath(), "/"),
             "tavrin://player/file" + root + "/%2e%2e/%2e%2e/%2e%2e/%2e%2e/%2e%2e/%2e%2e/etc/passwd",
             "tavrin://player/file" + root + "/image%2F..%2F..%2F..%2F..%2F..%2F..%2F..%2Fetc%2Fpasswd",
             "tavrin://player/file/etc/passwd",
@@ -459,7 +461,7 @@ private slots:
 
         form->wb1->Navigate(controlPath("image/web/unit1/index1.html"));
         QTRY_COMPARE_WITH_TIMEOUT(page->title(), QStringLiteral("Page One"), 10000);
-        QCOMPARE(page->url(), QUrl::fromLocalFile(contentDir() + "/image/web/unit1/index1.html"));
+        QCOMPARE(page->url(), tavrin::web::localFileUrl(contentDir() + "/image/web/unit1/index1.html"));
         // No bridge on a lesson page, and our scheme isn't there either.
         QCOMPARE(evalJs(page, "typeof qt").toString(), QStringLiteral("undefined"));
 
