@@ -17,7 +17,7 @@ packages=(
   gstreamer1.0-x  # textoverlay for the demo video's caption
   fonts-dejavu-core
   # tests: a real X server, input and screenshots
-  xvfb xauth xdotool x11-utils imagemagick
+  xvfb xauth xdotool x11-utils imagemagick libx11-dev
 )
 
 # npm fetches Ruffle; a machine whose Node.js came from elsewhere keeps its own.

@@ -9,6 +9,7 @@
 #include <QLoggingCategory>
 #include <QTimer>
 #include <QWebChannel>
+#include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
@@ -38,8 +39,11 @@ protected:
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
                                   const QString& source) override
     {
-        // The engine's "Refused to ..." is a request our checks stopped.
-        if (level == ErrorMessageLevel && !message.startsWith(QLatin1String("Refused to ")))
+        // The engine's "Refused to ..." and "Not allowed to ..." are what
+        // our checks stopped.
+        const bool refusal =
+            message.startsWith(QLatin1String("Refused to ")) || message.startsWith(QLatin1String("Not allowed to "));
+        if (level == ErrorMessageLevel && !refusal)
             qCWarning(lcFlashJs).noquote() << message << source << line;
         else
             qCDebug(lcFlashJs).noquote() << message;
@@ -126,8 +130,11 @@ FlashPlayerObject::FlashPlayerObject(QWidget* parent)
     view_->setPage(page_);
     view_->setContextMenuPolicy(Qt::NoContextMenu);
     connect(page_, &QWebEnginePage::renderProcessTerminated, this, &FlashPlayerObject::onRenderProcessTerminated);
-    connect(page_, &QWebEnginePage::loadFinished, this, [](bool ok) {
-        if (!ok)
+    // A navigation the page refuses ends as a failed load too; only the host
+    // page's own failure counts.
+    connect(page_, &QWebEnginePage::loadingChanged, this, [](const QWebEngineLoadingInfo& load) {
+        if (load.status() == QWebEngineLoadingInfo::LoadFailedStatus
+            && load.url().adjusted(QUrl::RemoveFragment | QUrl::RemoveQuery) == hostPageUrl())
             qCWarning(lcFlash) << "the host page did not load";
     });
     // At once, so that Ruffle is up before the first movie is put.

@@ -67,8 +67,16 @@ void beforeApplication()
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     // Chromium logs every failed GPU probe of a software-rendered display;
     // a user's terminal is no place for that.
-    if (!qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS"))
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--log-level=3");
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (flags.isEmpty())
+        flags = "--log-level=3";
+    // WebRTC sends its STUN, TURN and ICE packets past every request check.
+    // It may use UDP only through a proxy, and the proxy, loopback included,
+    // is one that refuses at once (the loopback's privileged port 1), so no
+    // peer connection reaches any address.
+    flags += " --force-webrtc-ip-handling-policy=disable_non_proxied_udp"
+             " --proxy-server=http://127.0.0.1:1 --proxy-bypass-list=<-loopback>";
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
 }
 
 void stopEngine()
@@ -141,7 +149,11 @@ void QuietPage::javaScriptAlert(const QUrl&, const QString& message)
 bool QuietPage::javaScriptConfirm(const QUrl&, const QString& message)
 {
     qCDebug(log_).noquote() << "confirm:" << message;
-    return false;
+    // The engine asks this, in its own words, when a page's beforeunload
+    // handler would keep it: the program's navigation goes on.
+    static const QString leaving = QCoreApplication::translate(
+        "QWebEnginePage", "Are you sure you want to leave this page? Changes that you made may not be saved.");
+    return message == leaving;
 }
 
 bool QuietPage::javaScriptPrompt(const QUrl&, const QString& message, const QString&, QString*)

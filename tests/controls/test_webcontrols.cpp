@@ -9,6 +9,7 @@
 #include "platform/application.h"
 #include "platform/formloader.h"
 #include "platform/forms.h"
+#include "controls/webtestsupport.h"
 #include "support/recorder.h"
 #include "tools/swf/swfwriter.h"
 
@@ -31,6 +32,11 @@
 using tavrin::web::FlashPlayerObject;
 using tavrin::web::WebBrowserObject;
 namespace swf = tavrin::swf;
+using webtest::contentDir;
+using webtest::controlPath;
+using webtest::evalJs;
+using webtest::writeFile;
+using webtest::writeMovie;
 
 namespace {
 
@@ -103,36 +109,6 @@ std::unique_ptr<LessonForm> makeForm()
     return form;
 }
 
-// The content root of these tests: the test executable's folder.
-QString contentDir()
-{
-    return QCoreApplication::applicationDirPath();
-}
-
-// The path as the program hands it over: root, then "\" separators.
-QString controlPath(const QString& relative)
-{
-    QString windows = relative;
-    windows.replace(QLatin1Char('/'), QLatin1Char('\\'));
-    return contentDir() + QLatin1Char('/') + windows;
-}
-
-QString writeFile(const QString& relative, const QByteArray& bytes)
-{
-    const QString path = contentDir() + QLatin1Char('/') + relative;
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(path));
-    return controlPath(relative);
-}
-
-QString writeMovie(const QString& relative, const swf::Movie& movie)
-{
-    const std::vector<uint8_t> bytes = swf::write(movie);
-    return writeFile(relative, QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())));
-}
-
 swf::Movie movieRaising(std::vector<swf::FrameCommand> commands, swf::Rgb background = {255, 255, 255})
 {
     swf::Movie m;
@@ -141,21 +117,6 @@ swf::Movie movieRaising(std::vector<swf::FrameCommand> commands, swf::Rgb backgr
         m.frames = std::max(m.frames, c.frame);
     m.frameCommands = std::move(commands);
     return m;
-}
-
-// runJavaScript's answer, waited for.
-QVariant evalJs(QWebEnginePage* page, const QString& code, int timeoutMs = 5000)
-{
-    auto state = std::make_shared<std::pair<bool, QVariant>>(false, QVariant());
-    page->runJavaScript(code, [state](const QVariant& v) {
-        state->first = true;
-        state->second = v;
-    });
-    QElapsedTimer t;
-    t.start();
-    while (!state->first && t.elapsed() < timeoutMs)
-        QTest::qWait(5);
-    return state->second;
 }
 
 bool near(QColor c, QColor want)
@@ -575,18 +536,10 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    tavrin::web::installWebControls();
-    tavrin::web::setRuffleDirectory(QStringLiteral(TAVRIN_RUFFLE_DIR));
-    tv::registerPlatformClasses();
-    tavrin::registerControlClasses();
-    tv::TApplication app("test_webcontrols");
-    app.Initialize();
-    int rc = 0;
-    {
-        TestWebControls t;
-        rc = QTest::qExec(&t, argc, argv);
-    }
-    return rc;
+    return webtest::runTests<TestWebControls>(argc, argv, "test_webcontrols", [] {
+        tv::registerPlatformClasses();
+        tavrin::registerControlClasses();
+    });
 }
 
 #include "test_webcontrols.moc"
