@@ -1,5 +1,6 @@
 #include "app/tavrin.h"
 
+#include "content/contentpath.h"
 #include "controls/hostedcontrols.h"
 #include "platform/application.h"
 #include "platform/formloader.h"
@@ -10,6 +11,7 @@
 #include <QApplication>
 #include <QIcon>
 
+#include <cstdio>
 #include <malloc.h>
 
 static void initResources()
@@ -38,20 +40,27 @@ void Tavrin()
     tv::Application->Run();
 }
 
-int runPlayer()
+int runPlayer(tv::media::System* media)
 {
     // Each movie and screen switch frees large buffers; with glibc's sliding
     // threshold they stay in the heap and the process grows lesson by lesson.
     mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    tv::installSignalHandling();
+    // Qt would abort, leaving a core file, with advice that doesn't help.
+    const QString noDisplay = tv::displayProblem(QString::fromStdString(content::executableName()));
+    if (!noDisplay.isEmpty()) {
+        std::fprintf(stderr, "%s\n", noDisplay.toLocal8Bit().constData());
+        return 1;
+    }
     registerComponentClasses();
-    tv::TApplication application("tavrin");
+    tv::TApplication application("tavrin", media);
     try {
         Tavrin();
     } catch (const std::exception& e) {
         application.HandleFatal(e);
         return 1;
     }
-    return 0;
+    return application.ExitCode();
 }
 
 }  // namespace tavrin

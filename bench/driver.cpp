@@ -236,6 +236,38 @@ QMap<QString, double> processesAt(const Child& c, const QString& label)
     return by;
 }
 
+// Each process at a mark: PSS / RSS / private, then its PSS by kind of
+// mapping; for a render process also its pages' script heaps and Ruffle's
+// wasm memory as the pages count them.
+void breakdownRows(const Child& c, const QString& label, Table& t)
+{
+    t.add(QStringLiteral("by process at %1 (PSS / RSS / private)").arg(label), QStringLiteral("PSS by kind"));
+    QMap<QString, QStringList> pageHeaps;  // role -> "menu: heap, wasm"
+    for (const QStringList& l : c.lines)
+        if (l.value(0) == QLatin1String("jsheap") && l.value(1) == label)
+            pageHeaps[l.value(2)] << QStringLiteral("%1 JS %2, wasm %3")
+                                         .arg(l.value(2), num(l.value(3).toDouble() / 1048576),
+                                              l.value(6).toDouble() < 0 ? QStringLiteral("-")
+                                                                        : num(l.value(6).toDouble() / 1048576));
+    for (const QStringList& l : c.lines) {
+        if (l.value(0) != QLatin1String("memproc") || l.value(1) != label)
+            continue;
+        const auto f = pairs(l, 6);
+        const auto mib = [&f](const char* key) { return num(f.value(QLatin1String(key)) / 1024); };
+        QString kinds = QStringLiteral("malloc %1, JIT code %2, V8/wasm/Blink heaps %3, other anon %4, files %5, shared %6")
+                            .arg(mib("malloc"), mib("jit"), mib("heaps"), mib("anon"), mib("files"), mib("shared"));
+        QStringList pagesHere;
+        for (const QString& role : l.value(2).split(QLatin1Char('+')))
+            pagesHere << pageHeaps.value(role);
+        if (!pagesHere.isEmpty())
+            kinds += QStringLiteral("; ") + pagesHere.join(QStringLiteral(", "));
+        t.add(QStringLiteral("  ") + l.value(2),
+              QStringLiteral("%1 / %2 / %3")
+                  .arg(num(l.value(3).toDouble() / 1024), num(l.value(4).toDouble() / 1024), mib("private")),
+              kinds);
+    }
+}
+
 struct Round {
     std::vector<double> cmd, movie, page, both;
 };
@@ -277,6 +309,8 @@ Switches switchesOf(const Child& c)
 struct Peer {
     QString version = QStringLiteral("(left out)");
     std::vector<double> menuPage, menuProcess, lessonPage, lessonProcess;
+    std::vector<double> pss, rss;  // MiB, every run
+    QMap<QString, TreeMemory> byType;  // of the last menu run
 };
 
 Peer runPeer(int menuRuns)
@@ -308,6 +342,12 @@ Peer runPeer(int menuRuns)
             continue;
         }
         const bool menu = movie == QLatin1String("zym");
+        if (run->memory.processes) {
+            peer.pss.push_back(run->memory.pssKb / 1024.0);
+            peer.rss.push_back(run->memory.rssKb / 1024.0);
+            if (menu)
+                peer.byType = run->byType;
+        }
         (menu ? peer.menuPage : peer.lessonPage).push_back(run->pageMs);
         (menu ? peer.menuProcess : peer.lessonProcess).push_back(run->processMs);
         pause();
@@ -578,6 +618,8 @@ int runDriver(int argc, char** argv)
         byProcess << QStringLiteral("%1 %2%3").arg(it.key()).arg(it.value() - at13.value(it.key()) >= 0 ? "+" : "").arg(
             num(it.value() - at13.value(it.key())));
     t.add(QStringLiteral("PSS change by process, lesson 13 -> switch %1").arg(nSwitches), byProcess.join(QStringLiteral(", ")));
+    for (const QString& label : {QStringLiteral("switch-13"), QStringLiteral("switch-%1").arg(nSwitches)})
+        breakdownRows(session, label, t);
     t.add(QStringLiteral("PSS growth, lesson 13 -> switch %1").arg(nSwitches), num(growth, 1) + QStringLiteral(" %"),
           QStringLiteral("< 5 %"), verdict(!std::isnan(growth), growth < 5));
     t.add(QStringLiteral("RSS growth, lesson 13 -> switch %1").arg(nSwitches), num(growthRss, 1) + QStringLiteral(" %"),
@@ -588,6 +630,16 @@ int runDriver(int argc, char** argv)
     t.add(QStringLiteral("menu movie: process start -> first frame"), spread(peerMenuProcess));
     t.add(QStringLiteral("lesson movies: navigation -> first frame"), spread(peerLessonPage));
     t.add(QStringLiteral("lesson movies: process start -> first frame"), spread(summarize(peer.lessonProcess)));
+    t.add(QStringLiteral("memory 2 s after the first frame, PSS"), spread(summarize(peer.pss)));
+    t.add(QStringLiteral("memory 2 s after the first frame, RSS"), spread(summarize(peer.rss)));
+    QStringList peerTypes;
+    for (auto it = peer.byType.begin(); it != peer.byType.end(); ++it)
+        peerTypes << QStringLiteral("%1 %2 / %3").arg(it.key(), num(it.value().pssKb / 1024.0), num(it.value().rssKb / 1024.0));
+    t.add(QStringLiteral("  by process type, menu movie (PSS / RSS)"), peerTypes.join(QStringLiteral(", ")));
+    const double peerPss = summarize(peer.pss).median;
+    t.add(QStringLiteral("player after 13 lessons against the peer (PSS)"),
+          QStringLiteral("%1 vs %2").arg(num(mem13.pss), num(peerPss)), QStringLiteral("<= 400"),
+          verdict(!std::isnan(mem13.pss), mem13.pss <= 400));
 
     if (profile.ok)
         profileRows(profile, t);

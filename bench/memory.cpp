@@ -5,6 +5,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <map>
+#include <string>
 
 namespace tavrin::bench {
 
@@ -55,6 +56,55 @@ bool addRollup(pid_t pid, TreeMemory& sum)
 }
 
 }  // namespace
+
+MemoryParts memoryParts(pid_t pid)
+{
+    MemoryParts parts;
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/smaps", int(pid));
+    FILE* f = std::fopen(path, "re");
+    if (!f)
+        return parts;
+    constexpr unsigned long long kArena = 64ull << 20;
+    // The kernel's mmap area on x86-64 (where glibc and the libraries are).
+    constexpr unsigned long long kMmapBase = 0x7f0000000000ull;
+    int64_t* into = nullptr;
+    char line[4096];
+    while (std::fgets(line, sizeof line, f)) {
+        unsigned long long from = 0, to = 0;
+        char perms[8] = {};
+        int nameAt = 0;
+        if (std::sscanf(line, "%llx-%llx %7s %*s %*s %*s %n", &from, &to, perms, &nameAt) == 3 && nameAt > 0) {
+            std::string name = line + nameAt;
+            while (!name.empty() && (name.back() == '\n' || name.back() == ' '))
+                name.pop_back();
+            if (name == "[heap]")
+                into = &parts.mallocKb;
+            else if (name.rfind("/memfd:", 0) == 0 || name.rfind("/dev/shm", 0) == 0 || name.find("SYSV") != std::string::npos)
+                into = &parts.sharedKb;
+            else if (!name.empty() && name[0] != '[')
+                into = &parts.filesKb;
+            else if (!name.empty())
+                into = &parts.anonKb;  // [stack], [vdso], ...
+            else if (perms[2] == 'x')
+                into = &parts.jitKb;
+            else if (from >= kMmapBase && from % kArena == 0 && to - from <= kArena)
+                into = &parts.mallocKb;
+            else if (from < kMmapBase)
+                into = &parts.heapsKb;
+            else
+                into = &parts.anonKb;
+            continue;
+        }
+        long long kb = 0;
+        if (into && std::sscanf(line, "Pss: %lld kB", &kb) == 1)
+            *into += kb;
+        else if (std::sscanf(line, "Private_Clean: %lld kB", &kb) == 1 || std::sscanf(line, "Private_Dirty: %lld kB", &kb) == 1)
+            parts.privateKb += kb;
+    }
+    std::fclose(f);
+    return parts;
+}
 
 std::vector<pid_t> processTree(pid_t root)
 {
@@ -109,12 +159,13 @@ std::string processType(pid_t pid)
     for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;)
         all.append(buf, n);
     std::fclose(f);
-    // Arguments are NUL-separated.
-    for (size_t at = 0; at < all.size(); at = all.find('\0', at) + 1) {
-        if (all.compare(at, 7, "--type=") == 0)
-            return all.substr(at + 7, all.find('\0', at) - at - 7);
-        if (all.find('\0', at) == std::string::npos)
-            break;
+    // Arguments are NUL-separated, or spaces where Chromium has rewritten
+    // its process title.
+    for (size_t at = all.find("--type="); at != std::string::npos; at = all.find("--type=", at + 1)) {
+        if (at > 0 && all[at - 1] != '\0' && all[at - 1] != ' ')
+            continue;
+        const size_t end = all.find_first_of(std::string(" \0", 2), at);
+        return all.substr(at + 7, end == std::string::npos ? std::string::npos : end - at - 7);
     }
     return {};
 }

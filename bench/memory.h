@@ -18,9 +18,25 @@ struct TreeMemory {
     int64_t rssKb = 0;
 };
 
+// Where one process's memory is, by kind of mapping (PSS, KiB). Anonymous
+// mappings carry no names in this engine, so they are told apart by shape:
+// glibc's arenas are 64 MiB-aligned, JIT code is executable, and V8's heaps,
+// wasm memories and Blink's allocator reserve at random addresses below the
+// kernel's mmap area.
+struct MemoryParts {
+    int64_t privateKb = 0;  // private clean + dirty, all mappings (USS)
+    int64_t mallocKb = 0;   // [heap] and glibc's thread arenas
+    int64_t jitKb = 0;      // executable anonymous: V8's JS and wasm code
+    int64_t heapsKb = 0;    // V8 heaps, wasm memory, Blink's PartitionAlloc
+    int64_t anonKb = 0;     // other anonymous: stacks, large mmapped blocks
+    int64_t filesKb = 0;    // code and other files
+    int64_t sharedKb = 0;   // shared memory: frames, tiles, X images
+};
+
 std::vector<pid_t> processTree(pid_t root);
 TreeMemory treeMemory(pid_t root);
 TreeMemory processMemory(pid_t pid);
+MemoryParts memoryParts(pid_t pid);
 // Chromium's --type= of a helper process ("zygote", "renderer", ...);
 // empty for one without.
 std::string processType(pid_t pid);

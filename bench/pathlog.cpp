@@ -20,8 +20,7 @@ int64_t g_realMinusMonotonic = 0;  // ns
 
 // tavrinLoad is wrapped as host.js defines it; every new player element,
 // its load events and the animation frames after it are logged, and so are
-// the frames after the page is shown again. Removed players are counted,
-// and Ruffle's wasm memory is measured.
+// the frames after the page is shown again.
 const char kScript[] = R"((function () {
   "use strict";
   const id = @ID@;
@@ -37,6 +36,28 @@ const char kScript[] = R"((function () {
     get() { return load && ((generation, options) => { log("load"); return load(generation, options); }); },
     set(f) { load = f; },
   });
+  new MutationObserver((records) => {
+    for (const record of records) {
+      for (const node of record.addedNodes)
+        if (node.nodeName === "RUFFLE-PLAYER") {
+          log("element");
+          node.addEventListener("loadedmetadata", () => log("metadata"));
+          node.addEventListener("loadeddata", () => log("loaded"));
+          frames("frame", 8);
+        }
+    }
+  }).observe(document, { childList: true, subtree: true });
+  document.addEventListener("visibilitychange", () => {
+    log(document.visibilityState);
+    if (document.visibilityState === "visible")
+      frames("shown-frame", 3);
+  });
+})();)";
+
+// In every run: Ruffle's wasm memory is measured and removed players are
+// counted.
+const char kMemoryScript[] = R"((function () {
+  "use strict";
   // Ruffle's linear memory, caught as its module is instantiated.
   const memories = [];
   for (const name of ["instantiate", "instantiateStreaming"]) {
@@ -56,24 +77,11 @@ const char kScript[] = R"((function () {
   const removed = [];
   window.tavrinBenchRetained = () => removed.filter((ref) => ref.deref() !== undefined).length;
   new MutationObserver((records) => {
-    for (const record of records) {
+    for (const record of records)
       for (const node of record.removedNodes)
         if (node.nodeName === "RUFFLE-PLAYER")
           removed.push(new WeakRef(node));
-      for (const node of record.addedNodes)
-        if (node.nodeName === "RUFFLE-PLAYER") {
-          log("element");
-          node.addEventListener("loadedmetadata", () => log("metadata"));
-          node.addEventListener("loadeddata", () => log("loaded"));
-          frames("frame", 8);
-        }
-    }
   }).observe(document, { childList: true, subtree: true });
-  document.addEventListener("visibilitychange", () => {
-    log(document.visibilityState);
-    if (document.visibilityState === "visible")
-      frames("shown-frame", 3);
-  });
 })();)";
 
 void handler(QtMsgType type, const QMessageLogContext& context, const QString& message)
@@ -112,14 +120,29 @@ bool pathLogEnabled()
     return g_enabled;
 }
 
-void addPathScript(QWebEnginePage* page, int probeId)
+namespace {
+
+void addScript(QWebEnginePage* page, const QString& name, const QString& source)
 {
     QWebEngineScript script;
-    script.setName(QStringLiteral("tavrin-bench-path"));
+    script.setName(name);
     script.setInjectionPoint(QWebEngineScript::DocumentCreation);
     script.setWorldId(QWebEngineScript::MainWorld);
-    script.setSourceCode(QString::fromLatin1(kScript).replace(QLatin1String("@ID@"), QString::number(probeId)));
+    script.setSourceCode(source);
     page->scripts().insert(script);
+}
+
+}  // namespace
+
+void addPathScript(QWebEnginePage* page, int probeId)
+{
+    addScript(page, QStringLiteral("tavrin-bench-path"),
+              QString::fromLatin1(kScript).replace(QLatin1String("@ID@"), QString::number(probeId)));
+}
+
+void addMemoryScript(QWebEnginePage* page)
+{
+    addScript(page, QStringLiteral("tavrin-bench-memory"), QString::fromLatin1(kMemoryScript));
 }
 
 }  // namespace tavrin::bench

@@ -13,5 +13,8 @@ namespace tavrin::bench {
 void enablePathLog();
 bool pathLogEnabled();
 void addPathScript(QWebEnginePage* page, int probeId);
+// In every run: Ruffle's wasm memory (tavrinBenchWasm()) and the removed
+// players still alive (tavrinBenchRetained()) for the memory marks.
+void addMemoryScript(QWebEnginePage* page);
 
 }  // namespace tavrin::bench

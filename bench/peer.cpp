@@ -2,7 +2,6 @@
 
 #include "bench/clock.h"
 #include "bench/markers.h"
-#include "bench/memory.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -74,6 +73,8 @@ bool plainName(const QString& name)
 {
     return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.startsWith(QLatin1Char('.'));
 }
+
+constexpr int kSettleMs = 2000;
 
 bool stillThere(pid_t pid)
 {
@@ -172,6 +173,22 @@ std::optional<PeerRun> runPeerOnce(PeerServer& server, const QString& chromium, 
     browser.start(chromium, args);
     loop.exec();
     server.onReport = nullptr;
+    if (run.processMs >= 0 && browser.state() != QProcess::NotRunning) {
+        // As the player's marks: the movie playing on, settled for a while.
+        QEventLoop settle;
+        QTimer::singleShot(kSettleMs, &settle, &QEventLoop::quit);
+        settle.exec();
+        const pid_t root = pid_t(browser.processId());
+        run.memory = treeMemory(root);
+        for (pid_t pid : processTree(root)) {
+            const std::string type = pid == root ? std::string("browser") : processType(pid);
+            TreeMemory& sum = run.byType[QString::fromStdString(type.empty() ? "other" : type)];
+            const TreeMemory m = processMemory(pid);
+            sum.processes += m.processes;
+            sum.pssKb += m.pssKb;
+            sum.rssKb += m.rssKb;
+        }
+    }
 
     // Its helpers end with it; any that is still there a moment later goes.
     const std::vector<pid_t> tree = browser.state() == QProcess::NotRunning ? std::vector<pid_t>{}

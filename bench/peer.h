@@ -3,7 +3,10 @@
 // ruffle.js and the same movie, both served over loopback by a small server
 // in the bench (Ruffle refuses file:// pages). The page's FSCommand handler
 // reports the movie's first frame back to the server.
+#include "bench/memory.h"
+
 #include <QByteArray>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QTcpServer>
@@ -36,9 +39,14 @@ struct PeerRun {
     QString movie;
     double pageMs = -1;     // navigation start to the first-frame marker
     double processMs = -1;  // spawn to the report's arrival
+    // The browser's process tree a settling pause after the first frame,
+    // whole and by Chromium's process type ("browser" for the first).
+    TreeMemory memory;
+    QMap<QString, TreeMemory> byType;
 };
 
-// One cold process per run: a new profile, started, loaded, stopped.
+// One cold process per run: a new profile, started, loaded, measured,
+// stopped.
 // Empty when the marker did not come within timeoutMs.
 std::optional<PeerRun> runPeerOnce(PeerServer& server, const QString& chromium, const QString& movie,
                                    const QString& logFile, int timeoutMs = 30000);

@@ -76,6 +76,7 @@ FlashProbe::FlashProbe(QWidget* parent) : Decorator(parent)
     static int made = 0;
     id_ = ++made;
     // Before the host page's load, asked for just now, has begun.
+    addMemoryScript(inner_->page());
     if (pathLogEnabled())
         addPathScript(inner_->page(), id_);
     inner_->setEventSink([this](int dispid, const tv::EventArgs& args) {

@@ -244,8 +244,20 @@ void outProcesses(const QString& label)
         if (roles.isEmpty())
             roles << QString::fromStdString(processType(pid));
         const TreeMemory m = processMemory(pid);
+        const MemoryParts parts = memoryParts(pid);
         if (m.processes)
-            out(QStringLiteral("memproc %1 %2 %3 %4 %5").arg(label, roles.join(QLatin1Char('+'))).arg(m.pssKb).arg(m.rssKb).arg(pid));
+            out(QStringLiteral("memproc %1 %2 %3 %4 %5 private %6 malloc %7 jit %8 heaps %9 anon %10 files %11 shared %12")
+                    .arg(label, roles.join(QLatin1Char('+')))
+                    .arg(m.pssKb)
+                    .arg(m.rssKb)
+                    .arg(pid)
+                    .arg(parts.privateKb)
+                    .arg(parts.mallocKb)
+                    .arg(parts.jitKb)
+                    .arg(parts.heapsKb)
+                    .arg(parts.anonKb)
+                    .arg(parts.filesKb)
+                    .arg(parts.sharedKb));
     }
 }
 
@@ -421,14 +433,14 @@ Task Bench::isolate()
         switch (o_.repeat) {
         case Repeat::Movies: {
             const int number = i % 13 + 1;
-            showFlash->shckwvflsh1->setMovie(controlContentPath(lessons[size_t(number)].movie));
+            showFlash->shckwvflsh1->setMovie(controlContentPath(content::lessonMovie(lessons[size_t(number)].lesson)));
             const QString name = QStringLiteral("%1").arg(number, 2, 10, QLatin1Char('0'));
             ok = co_await until([&] { return Recorder::after(r.markers, 0, name) != 0; }, 10000);
             break;
         }
         case Repeat::Pages:
             // Rows 0 and 1 are back and exit; the 45 pages follow.
-            showFlash->wb1->Navigate(controlContentPath(pagesTable[size_t(2 + i % 45)].pagePath));
+            showFlash->wb1->Navigate(controlContentPath(pagesTable[size_t(2 + i % 45)].page->path));
             ok = co_await until([&] { return Recorder::after(r.pageLoads, 0) != 0; }, 10000);
             break;
         case Repeat::Screens:

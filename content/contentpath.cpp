@@ -4,6 +4,7 @@
 #include <langinfo.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <map>
@@ -34,6 +35,25 @@ void appendCodePoint(std::u16string& out, char32_t c)
         out += static_cast<char16_t>(0xD800 + (c >> 10));
         out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
     }
+}
+
+void appendUtf8(std::string& out, char32_t c)
+{
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+        return;
+    }
+    if (c < 0x800) {
+        out += static_cast<char>(0xC0 | c >> 6);
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | c >> 12);
+        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | c >> 18);
+        out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    }
+    out += static_cast<char>(0x80 | (c & 0x3F));
 }
 
 // ASCII is the same in every page here; any other byte goes, with what
@@ -98,47 +118,48 @@ size_t decodeUtf8(std::string_view s, std::u16string& out)
 
 // One character at a time through iconv, so that a bad sequence costs only
 // itself. Without the gconv module every non-ASCII character is replaced.
-class CharDecoder {
+class CharConverter {
 public:
-    explicit CharDecoder(unsigned codePage)
+    enum Direction { ToUtf16, FromUtf16 };
+
+    CharConverter(unsigned codePage, Direction direction)
     {
         for (const char* name : charsetNames(codePage)) {
             if (!name)
                 break;
-            cd_ = iconv_open("UTF-16LE", name);
+            cd_ = direction == ToUtf16 ? iconv_open("UTF-16LE", name) : iconv_open(name, "UTF-16LE");
             if (cd_ != invalid())
                 break;
         }
     }
-    ~CharDecoder()
+    ~CharConverter()
     {
         if (cd_ != invalid())
             iconv_close(cd_);
     }
-    CharDecoder(const CharDecoder&) = delete;
-    CharDecoder& operator=(const CharDecoder&) = delete;
+    CharConverter(const CharConverter&) = delete;
+    CharConverter& operator=(const CharConverter&) = delete;
 
     std::optional<std::u16string> decode(std::string_view bytes)
     {
-        if (cd_ == invalid())
+        const auto out = convert(bytes);
+        if (!out)
             return std::nullopt;
-        char in[4];
-        char outBuf[16];
-        bytes.copy(in, sizeof in);
-        char* inp = in;
-        size_t inLeft = bytes.size();
-        char* outp = outBuf;
-        size_t outLeft = sizeof outBuf;
-        const size_t rc = iconv(cd_, &inp, &inLeft, &outp, &outLeft);
-        if (rc == static_cast<size_t>(-1) || inLeft != 0 || outp == outBuf) {
-            iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-            return std::nullopt;
-        }
         std::u16string chars;
-        for (const char* p = outBuf; p + 1 < outp; p += 2)
-            chars += static_cast<char16_t>(static_cast<unsigned char>(p[0])
-                                           | static_cast<unsigned char>(p[1]) << 8);
+        for (size_t k = 0; k + 1 < out->size(); k += 2)
+            chars += static_cast<char16_t>(static_cast<unsigned char>((*out)[k])
+                                           | static_cast<unsigned char>((*out)[k + 1]) << 8);
         return chars;
+    }
+
+    std::optional<std::string> encode(std::u16string_view chars)
+    {
+        std::string in;
+        for (const char16_t c : chars) {
+            in += static_cast<char>(c & 0xFF);
+            in += static_cast<char>(c >> 8);
+        }
+        return convert(in);
     }
 
 private:
@@ -157,12 +178,32 @@ private:
         }
     }
 
+    // One character's worth: a few bytes in, a few out.
+    std::optional<std::string> convert(std::string_view bytes)
+    {
+        if (cd_ == invalid() || bytes.size() > 8)
+            return std::nullopt;
+        char in[8];
+        char outBuf[16];
+        bytes.copy(in, sizeof in);
+        char* inp = in;
+        size_t inLeft = bytes.size();
+        char* outp = outBuf;
+        size_t outLeft = sizeof outBuf;
+        const size_t rc = iconv(cd_, &inp, &inLeft, &outp, &outLeft);
+        if (rc == static_cast<size_t>(-1) || inLeft != 0 || outp == outBuf) {
+            iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+            return std::nullopt;
+        }
+        return std::string(outBuf, outp);
+    }
+
     iconv_t cd_ = invalid();
 };
 
 void widenDoubleByte(std::string_view s, const CodePage& cp, std::u16string& out)
 {
-    CharDecoder decoder(cp.id());
+    CharConverter decoder(cp.id(), CharConverter::ToUtf16);
     widenEach(s, out, [&](std::string_view rest, std::u16string& o) -> size_t {
         const bool lead = cp.isLeadByte(static_cast<unsigned char>(rest[0]));
         if (lead && rest.size() == 1) {
@@ -291,7 +332,9 @@ std::string contentRoot(std::string_view exeName, NameStyle style, const CodePag
         --i;
         if (!isDelimiter(static_cast<unsigned char>(exeName[i])))
             continue;
-        if (cp.isDoubleByte()) {
+        // The system splits a POSIX name at every "/" byte, whatever comes
+        // before it; no page here has "/" as a second byte anyway.
+        if (style == NameStyle::Windows && cp.isDoubleByte()) {
             size_t leads = 0;
             for (size_t j = i; j > 0 && cp.isLeadByte(static_cast<unsigned char>(exeName[j - 1])); --j)
                 ++leads;
@@ -313,10 +356,15 @@ std::string joinContentPath(std::string_view root, std::string_view relative)
     return path;
 }
 
-std::string contentPath(std::string_view relative)
+std::string executableRoot(const CodePage& cp)
 {
     const std::string name = executableName();
-    return joinContentPath(contentRoot(name, nameStyle(name), CodePage::threadCodePage()), relative);
+    return contentRoot(name, nameStyle(name), cp);
+}
+
+std::string contentPath(std::string_view relative)
+{
+    return joinContentPath(executableRoot(CodePage::threadCodePage()), relative);
 }
 
 std::u16string widen(std::string_view path, const CodePage& cp)
@@ -337,31 +385,139 @@ std::u16string widenForControl(std::string_view path)
     return widen(path, CodePage::threadCodePage());
 }
 
-std::u16string toLocalPath(std::u16string_view contentPath)
+std::optional<std::string> narrow(std::u16string_view wide, const CodePage& cp)
 {
-    std::u16string path(contentPath);
-    for (char16_t& c : path)
-        if (c == u'\\')
-            c = u'/';
-    return path;
+    std::string out;
+    out.reserve(wide.size() * 2);
+    std::optional<CharConverter> encoder;
+    for (size_t i = 0; i < wide.size(); ++i) {
+        const char16_t c = wide[i];
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+            continue;
+        }
+        if (c == kReplacement)
+            return std::nullopt;
+        const bool high = c >= 0xD800 && c <= 0xDBFF;
+        const bool pair = high && i + 1 < wide.size() && wide[i + 1] >= 0xDC00 && wide[i + 1] <= 0xDFFF;
+        if (cp.id() == CodePage::kUtf8) {
+            char32_t u = c;
+            if (pair)
+                u = 0x10000 + ((c - 0xD800) << 10) + (wide[++i] - 0xDC00);
+            else if (c >= 0xD800 && c <= 0xDFFF)
+                return std::nullopt; // a lone surrogate has no UTF-8 form
+            appendUtf8(out, u);
+        } else if (cp.isDoubleByte()) {
+            if (!encoder)
+                encoder.emplace(cp.id(), CharConverter::FromUtf16);
+            const auto bytes = encoder->encode(wide.substr(i, pair ? 2 : 1));
+            if (!bytes)
+                return std::nullopt;
+            out += *bytes;
+            i += pair ? 1 : 0;
+        } else if (cp.id() == 28591 && c <= 0xFF) {
+            out += static_cast<char>(c);
+        } else if (cp.id() == 1252) {
+            const auto* it = std::find(kCp1252High.begin(), kCp1252High.end(), c);
+            if (it != kCp1252High.end())
+                out += static_cast<char>(0x80 + (it - kCp1252High.begin()));
+            else if (c >= 0xA0 && c <= 0xFF)
+                out += static_cast<char>(c);
+            else
+                return std::nullopt;
+        } else {
+            return std::nullopt;
+        }
+    }
+    // Only bytes that read back as the same characters will do: the system
+    // must be given what the name is, not a look-alike.
+    if (widen(out, cp) != wide)
+        return std::nullopt;
+    return out;
 }
 
-std::string toLocalPath8(std::string_view contentPath, const CodePage& cp)
+namespace {
+
+// "\" to "/", except where it is the second byte of a double-byte character.
+void readSeparators(std::string& path, size_t from, const CodePage& cp)
 {
-    std::string path(contentPath);
-    for (size_t i = 0; i < path.size(); ++i) {
+    for (size_t i = from; i < path.size(); ++i) {
         const auto b = static_cast<unsigned char>(path[i]);
         if (cp.isLeadByte(b) && i + 1 < path.size())
             ++i; // its second byte may be 0x5C and is no separator
         else if (b == '\\')
             path[i] = '/';
     }
+}
+
+// For messages: every character in UTF-8, a lone surrogate as U+FFFD.
+std::string toUtf8(std::u16string_view s)
+{
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        char32_t c = s[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF)
+            c = 0x10000 + ((c - 0xD800) << 10) + (s[++i] - 0xDC00);
+        else if (c >= 0xD800 && c <= 0xDFFF)
+            c = kReplacement;
+        appendUtf8(out, c);
+    }
+    return out;
+}
+
+[[noreturn]] void unspellable(std::u16string_view path, size_t from, const CodePage& cp)
+{
+    // Name the folder down to the first name that fails.
+    size_t end = from;
+    while (end < path.size()) {
+        const size_t next = std::min(path.find_first_of(u"/\\", end), path.size());
+        if (!narrow(path.substr(end, next - end), cp)) {
+            end = next;
+            break;
+        }
+        end = next + 1;
+    }
+    const std::string folder = toUtf8(path.substr(0, std::min(end, path.size())));
+    throw UnspellableFolder("The folder \"" + folder + "\" can't be spelled in this locale's code page ("
+                            + std::to_string(cp.id()) + "), so its files can't be opened.");
+}
+
+} // namespace
+
+std::string toLocalPath8(std::string_view contentPath, std::string_view root, const CodePage& cp)
+{
+    std::string path(contentPath);
+    readSeparators(path, contentPath.starts_with(root) ? root.size() : 0, cp);
     return path;
+}
+
+std::string toLocalPath8(std::string_view contentPath, const CodePage& cp)
+{
+    return toLocalPath8(contentPath, executableRoot(cp), cp);
 }
 
 std::string toLocalPath8(std::string_view contentPath)
 {
     return toLocalPath8(contentPath, CodePage::threadCodePage());
+}
+
+std::string localBytes(std::u16string_view controlPath, std::string_view root, const CodePage& cp)
+{
+    const std::u16string wideRoot = widen(root, cp);
+    const size_t from = controlPath.starts_with(wideRoot) ? wideRoot.size() : 0;
+    const auto rest = narrow(controlPath.substr(from), cp);
+    if (!rest)
+        unspellable(controlPath, from, cp);
+    std::string path = from ? std::string(root) : std::string();
+    path += *rest;
+    readSeparators(path, from ? root.size() : 0, cp);
+    return path;
+}
+
+std::string localBytes(std::u16string_view controlPath)
+{
+    const CodePage& cp = CodePage::threadCodePage();
+    return localBytes(controlPath, executableRoot(cp), cp);
 }
 
 } // namespace tavrin::content

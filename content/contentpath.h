@@ -4,6 +4,8 @@
 // relative literal ("image\flash\zym.swf"). Everything here is worked out
 // anew on each call; nothing is cached.
 
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -59,6 +61,10 @@ std::string contentRoot(std::string_view exeName, NameStyle style, const CodePag
 // Root bytes then relative bytes, nothing inserted or normalised.
 std::string joinContentPath(std::string_view root, std::string_view relative);
 
+// executableName(), cut in its own style under cp: the folder every content
+// path starts from.
+std::string executableRoot(const CodePage& cp);
+
 // executableName(), cut in its own style under the thread code page, joined
 // with the literal.
 std::string contentPath(std::string_view relative);
@@ -73,11 +79,33 @@ std::u16string widen(std::string_view path, const CodePage& cp);
 // widen() with the thread code page, for a path about to go to a control.
 std::u16string widenForControl(std::string_view path);
 
-// A content path as Windows' file functions read it: "\" becomes "/",
-// nothing else changes. The 8-bit form leaves a "\" that is the second byte
-// of a double-byte character alone.
-std::u16string toLocalPath(std::u16string_view contentPath);
+// UTF-16 back to the page's bytes; nullopt when a character has no bytes of
+// its own there that widen() reads back as that character. U+FFFD never
+// narrows: it stands for bytes the widening lost.
+std::optional<std::string> narrow(std::u16string_view wide, const CodePage& cp);
+
+// A control's path whose folder the code page cannot spell in bytes, so no
+// file of it can be opened. The message names that folder.
+class UnspellableFolder : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A content path as the system is handed it: the root's bytes exactly as
+// they stand, then the rest with "\" read as a separator "/" (outside
+// double-byte characters). A path that does not start with the root is all
+// rest. The overloads without a root use executableRoot().
+std::string toLocalPath8(std::string_view contentPath, std::string_view root, const CodePage& cp);
 std::string toLocalPath8(std::string_view contentPath, const CodePage& cp);
 std::string toLocalPath8(std::string_view contentPath);
+
+// A wide content path, as a control holds it, to the bytes for the system.
+// Where it starts with the widened root, those characters become the root's
+// own bytes, whatever the widening made of them (U+FFFD included); the rest
+// is narrowed with cp and read as toLocalPath8 reads it. Throws
+// UnspellableFolder when the rest does not narrow.
+std::string localBytes(std::u16string_view controlPath, std::string_view root, const CodePage& cp);
+// With executableRoot() and the thread code page.
+std::string localBytes(std::u16string_view controlPath);
 
 } // namespace tavrin::content

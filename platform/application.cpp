@@ -2,13 +2,24 @@
 
 #include "content/contentpath.h"
 #include "platform/forms.h"
+#include "platform/media.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLoggingCategory>
 #include <QMessageBox>
 #include <QSocketNotifier>
+#include <QTimer>
+#include <QWindow>
 
+#include <xcb/xcb.h>
+
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <deque>
+#include <optional>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -45,10 +56,208 @@ void onSessionEnd(int)
     (void)ignored;
 }
 
+// True when a signal came since the last call.
+bool takeSessionEnd()
+{
+    bool any = false;
+    char buf[16];
+    while (g_sessionPipe[0] >= 0 && ::read(g_sessionPipe[0], buf, sizeof buf) > 0)
+        any = true;
+    return any;
+}
+
 int g_argc = 1;
 char* g_argv[2] = {nullptr, nullptr};
 
 }  // namespace
+
+// What a report shows: the error's own text, then the file it concerns and
+// its folder each on a line of their own, then the error's class.
+static QString reportDetail(const std::exception& error)
+{
+    auto* e = dynamic_cast<const Exception*>(&error);
+    if (!e)
+        return {};
+    QStringList lines;
+    if (!e->fileName().isEmpty()) {
+        const QFileInfo info(e->fileName());
+        const QString path = QDir::toNativeSeparators(QDir::cleanPath(info.absoluteFilePath()));
+        if (info.isDir()) {
+            lines << QStringLiteral("Folder: %1").arg(path);
+        } else {
+            lines << QStringLiteral("File: %1").arg(info.fileName());
+            lines << QStringLiteral("Folder: %1").arg(QDir::toNativeSeparators(info.absolutePath()));
+        }
+    }
+    lines << QStringLiteral("(%1)").arg(QLatin1String(e->className()));
+    return lines.join(QLatin1Char('\n'));
+}
+
+// The reports, one box at a time: later ones wait, and one that says again
+// what is shown or waiting is folded into it. The box stays over the screen
+// in front: it is transient for it and raised again whenever a screen shows.
+class ReportQueue : public QObject {
+public:
+    ReportQueue() { qApp->installEventFilter(this); }
+    ~ReportQueue() override { delete box_.data(); }
+
+    void add(const QString& title, const std::exception& error, bool fatal)
+    {
+        auto* e = dynamic_cast<const Exception*>(&error);
+        Report r{title.isEmpty() ? QStringLiteral("Tavrin") : title, e ? e->message() : QString::fromUtf8(error.what()),
+                 reportDetail(error), fatal};
+        if (shown_ && shown_->same(r)) {
+            shown_->fatal |= r.fatal;
+            return;
+        }
+        for (auto& waiting : waiting_)
+            if (waiting.same(r)) {
+                waiting.fatal |= r.fatal;
+                return;
+            }
+        const QString file = e ? e->fileName() : QString();
+        std::fprintf(stderr, "Tavrin: %s%s\n", describeError(error).toLocal8Bit().constData(),
+                     file.isEmpty() ? "" : qPrintable(QStringLiteral(" (%1)").arg(QDir::toNativeSeparators(file))));
+        std::fflush(stderr);
+        waiting_.push_back(std::move(r));
+        showNext();
+    }
+
+    bool idle() const { return !box_ && waiting_.empty(); }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* event) override
+    {
+        if ((event->type() == QEvent::Show || event->type() == QEvent::Hide) && qobject_cast<TForm*>(o)) {
+            if (event->type() == QEvent::Show)
+                front_ = static_cast<TForm*>(o);
+            // After the screen's own raise, which follows its show.
+            if (box_ && !restackQueued_) {
+                restackQueued_ = true;
+                QTimer::singleShot(0, this, [this] {
+                    restackQueued_ = false;
+                    placeBox();
+                });
+            }
+        }
+        return false;
+    }
+
+private:
+    struct Report {
+        QString title;
+        QString text;
+        QString detail;
+        bool fatal;
+        bool same(const Report& o) const { return text == o.text && detail == o.detail; }
+    };
+
+    TForm* frontForm() const
+    {
+        if (front_ && front_->isVisible())
+            return front_;
+        if (!Application)
+            return nullptr;
+        const auto& forms = Application->forms();
+        for (auto it = forms.rbegin(); it != forms.rend(); ++it)
+            if ((*it)->isVisible())
+                return it->get();
+        return nullptr;
+    }
+
+    void showNext()
+    {
+        if (box_ || waiting_.empty())
+            return;
+        shown_ = std::move(waiting_.front());
+        waiting_.pop_front();
+        auto* box = new QMessageBox(QMessageBox::Critical, shown_->title, shown_->text, QMessageBox::Ok);
+        box->setInformativeText(shown_->detail);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        // Not modal: the event that failed returns at once and the program goes on.
+        box->setWindowModality(Qt::NonModal);
+        box_ = box;
+        connect(box, &QMessageBox::finished, this, [this] {
+            const bool fatal = shown_ && shown_->fatal;
+            shown_.reset();
+            box_ = nullptr;
+            if (fatal && Application) {
+                Application->endWith(1);
+                return;
+            }
+            QTimer::singleShot(0, this, [this] { showNext(); });
+        });
+        placeBox();
+    }
+
+    void placeBox()
+    {
+        if (!box_)
+            return;
+        box_->winId();
+        QWindow* window = box_->windowHandle();
+        TForm* form = frontForm();
+        QWindow* parent = form ? form->windowHandle() : nullptr;
+        if (window && window->transientParent() != parent) {
+            // The window manager reads the transient parent when the window maps.
+            if (box_->isVisible())
+                box_->hide();
+            window->setTransientParent(parent);
+        }
+        box_->show();
+        box_->raise();
+        box_->activateWindow();
+    }
+
+    std::deque<Report> waiting_;
+    std::optional<Report> shown_;
+    QPointer<QMessageBox> box_;
+    QPointer<TForm> front_;
+    bool restackQueued_ = false;
+};
+
+void installSignalHandling()
+{
+    if (g_sessionPipe[0] >= 0)
+        return;
+    if (::pipe2(g_sessionPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
+        struct sigaction old = {};
+        sigaction(sig, nullptr, &old);
+        if (old.sa_handler == SIG_IGN)
+            continue;
+        struct sigaction sa = {};
+        sa.sa_handler = onSessionEnd;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = SA_RESTART;
+        sigaction(sig, &sa, nullptr);
+    }
+}
+
+QString displayProblem(const QString& programPath)
+{
+    // Only the X platform needs a server; another one named by the user
+    // (offscreen, wayland) is the user's affair.
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (!platform.isEmpty() && !platform.startsWith("xcb"))
+        return {};
+    const QByteArray display = qgetenv("DISPLAY");
+    QString why;
+    if (display.isEmpty()) {
+        why = QStringLiteral("no X display (DISPLAY is not set)");
+    } else {
+        xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+        const bool failed = xcb_connection_has_error(c) != 0;
+        xcb_disconnect(c);
+        if (!failed)
+            return {};
+        why = QStringLiteral("no X display (cannot connect to DISPLAY=%1)").arg(QString::fromLocal8Bit(display));
+    }
+    return QStringLiteral("Tavrin: %1; to run it without one, start it in a virtual X server: "
+                          "xvfb-run -a -s '-screen 0 1280x1024x24' %2")
+        .arg(why, programPath);
+}
 
 void registerEngine(Engine engine)
 {
@@ -62,7 +271,8 @@ QString describeError(const std::exception& error)
     return QString::fromUtf8(error.what());
 }
 
-TApplication::TApplication(const char* programName)
+TApplication::TApplication(const char* programName, media::System* media)
+    : media_(media ? media : &media::gstreamerSystem())
 {
     if (Application)
         throw EInvalidOperation(QStringLiteral("The application object exists already"));
@@ -70,15 +280,22 @@ TApplication::TApplication(const char* programName)
         if (e.beforeApplication)
             e.beforeApplication();
     g_argv[0] = const_cast<char*>(programName);
+    // The web engine's start-up dump and the like are info, not news for a
+    // user's terminal; warnings and errors still come. QT_LOGGING_RULES
+    // overrides this for whoever wants them.
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false"));
     qt_ = std::make_unique<LoopApplication>(g_argc, g_argv);
     qt_->setQuitOnLastWindowClosed(false);
     Application = this;
+    reports_ = std::make_unique<ReportQueue>();
+    installSessionEndHandler();
 }
 
 TApplication::~TApplication()
 {
     DestroyForms();
     stopEngines();
+    reports_.reset();
     Application = nullptr;
     qt_.reset();
 }
@@ -123,22 +340,32 @@ void TApplication::constructForm(TForm* form)
     form->construct();
 }
 
-void TApplication::discardForm(TForm* form)
+void TApplication::adoptForm(std::unique_ptr<TForm> form)
 {
-    delete form;
+    if (!mainForm_)
+        mainForm_ = form.get();
+    forms_.push_back(std::move(form));
 }
 
-void TApplication::adoptForm(TForm* form)
+bool TApplication::releaseForm(TForm* form)
 {
-    forms_.append(form);
-    if (!mainForm_)
-        mainForm_ = form;
+    const auto it = std::find_if(forms_.begin(), forms_.end(), [form](const auto& f) { return f.get() == form; });
+    if (it == forms_.end())
+        return false;
+    // Out of the list first: its destructor looks there.
+    std::unique_ptr<TForm> owned = std::move(*it);
+    forms_.erase(it);
+    owned.reset();
+    return true;
 }
 
 void TApplication::formDestroyed(TForm* form)
 {
-    forms_.removeAll(form);
-    forms_.removeAll(nullptr);
+    // A screen deleted by other hands is no longer ours to delete.
+    for (auto& f : forms_)
+        if (f.get() == form)
+            (void)f.release();
+    std::erase(forms_, nullptr);
     if (mainForm_ == form)
         mainForm_ = nullptr;
 }
@@ -155,24 +382,14 @@ void TApplication::Terminate()
 
 void TApplication::installSessionEndHandler()
 {
-    if (g_sessionPipe[0] >= 0)
-        return;
-    if (::pipe2(g_sessionPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+    installSignalHandling();
+    if (g_sessionPipe[0] < 0)
         return;
     auto* notifier = new QSocketNotifier(g_sessionPipe[0], QSocketNotifier::Read, qt_.get());
     QObject::connect(notifier, &QSocketNotifier::activated, qt_.get(), [this] {
-        char buf[16];
-        while (::read(g_sessionPipe[0], buf, sizeof buf) > 0) {
-        }
-        Terminate();
+        if (takeSessionEnd())
+            Terminate();
     });
-    struct sigaction sa = {};
-    sa.sa_handler = onSessionEnd;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &sa, nullptr);
-    sigaction(SIGHUP, &sa, nullptr);
-    sigaction(SIGINT, &sa, nullptr);
     // The session manager's quit (e.g. at log-off) ends the loop the same way.
     QObject::connect(qt_.get(), &QGuiApplication::commitDataRequest, qt_.get(), [this](QSessionManager&) {
         Terminate();
@@ -181,7 +398,9 @@ void TApplication::installSessionEndHandler()
 
 void TApplication::Run()
 {
-    installSessionEndHandler();
+    // A signal during the start-up ends the program before any screen shows.
+    if (takeSessionEnd())
+        Terminate();
     if (mainForm_ && !terminated_)
         dispatch(mainForm_, [&] { mainForm_->Show(); });
     if (!terminated_)
@@ -196,32 +415,14 @@ void TApplication::DestroyForms()
 {
     // Hide all first, so nothing is seen of the screens coming down one by one.
     for (auto& f : forms_)
-        if (f)
-            f->hide();
-    while (!forms_.isEmpty()) {
-        QPointer<TForm> f = forms_.takeLast();
-        if (f) {
-            if (mainForm_ == f)
-                mainForm_ = nullptr;
-            delete f.data();
-        }
+        f->hide();
+    while (!forms_.empty()) {
+        std::unique_ptr<TForm> f = std::move(forms_.back());
+        forms_.pop_back();
+        f.reset();
     }
     mainForm_ = nullptr;
 }
-
-namespace {
-
-QMessageBox* errorBox(const QString& title, const std::exception& error)
-{
-    const QString text = describeError(error);
-    std::fprintf(stderr, "Tavrin: %s\n", text.toLocal8Bit().constData());
-    std::fflush(stderr);
-    auto* e = dynamic_cast<const Exception*>(&error);
-    return new QMessageBox(QMessageBox::Critical, title.isEmpty() ? QStringLiteral("Tavrin") : title,
-                           e ? e->message() : QString::fromUtf8(error.what()), QMessageBox::Ok);
-}
-
-}  // namespace
 
 void TApplication::HandleException(TObject* sender, const std::exception& error)
 {
@@ -229,11 +430,7 @@ void TApplication::HandleException(TObject* sender, const std::exception& error)
         onException_(sender, error);
         return;
     }
-    QMessageBox* box = errorBox(title_, error);
-    // Not modal: the event that failed returns at once and the program goes on.
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::NonModal);
-    box->show();
+    reports_->add(title_, error, false);
 }
 
 void TApplication::HandleFatal(const std::exception& error)
@@ -242,8 +439,26 @@ void TApplication::HandleFatal(const std::exception& error)
         onException_(nullptr, error);
         return;
     }
-    std::unique_ptr<QMessageBox> box(errorBox(title_, error));
-    box->exec();
+    reports_->add(title_, error, false);
+    // Every report, this one last, has been seen before the program ends.
+    while (!reports_->idle() && !terminated_)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+void TApplication::Fail(const std::exception& error)
+{
+    if (onException_) {
+        onException_(nullptr, error);
+        endWith(1);
+        return;
+    }
+    reports_->add(title_, error, true);
+}
+
+void TApplication::endWith(int exitCode)
+{
+    exitCode_ = exitCode;
+    Terminate();
 }
 
 }  // namespace tv

@@ -15,6 +15,17 @@ class QApplication;
 namespace tv {
 
 class TForm;
+namespace media { class System; }
+class ReportQueue;
+
+// Catches SIGTERM, SIGHUP and SIGINT from here on and turns them into an
+// orderly end once the loop runs; a signal the parent set to be ignored (as
+// nohup does) stays ignored. Call it first thing in main(); it runs once.
+void installSignalHandling();
+
+// Why the windowing system can't be reached (no X display to connect to), or
+// empty when it can; the text is one line with what to do instead.
+QString displayProblem(const QString& programPath);
 
 // A hosted-control engine (our stand-in for COM and the ActiveX servers).
 // beforeApplication runs before the Qt application object exists (scheme
@@ -35,8 +46,9 @@ public:
     using ExceptionHandler = std::function<void(TObject* sender, const std::exception& error)>;
 
     // Qt gets the program name alone, so that no command-line option of its
-    // own can change the player.
-    explicit TApplication(const char* programName = "tavrin");
+    // own can change the player. The media players play through `media`,
+    // the real media system when it is null.
+    explicit TApplication(const char* programName = "tavrin", media::System* media = nullptr);
     ~TApplication() override;
 
     void Initialize();
@@ -45,24 +57,24 @@ public:
     void setTitle(const QString& title);
 
     TForm* MainForm() const { return mainForm_; }
+    media::System& Media() const { return *media_; }
     QByteArray ExeName() const;
 
     // Allocates the screen, stores it in ref, then constructs it (layout,
     // then OnCreate). A failing construction destroys it, empties ref and
-    // throws on.
+    // throws on. The application owns the screen from then on.
     template <class T>
     void CreateForm(T*& ref)
     {
-        T* form = new T();
-        ref = form;
+        auto form = std::make_unique<T>();
+        ref = form.get();
         try {
-            constructForm(form);
+            constructForm(form.get());
         } catch (...) {
             ref = nullptr;
-            discardForm(form);
-            throw;
+            throw;  // the half-built screen goes with form
         }
-        adoptForm(form);
+        adoptForm(std::move(form));
     }
 
     // Shows the main form, runs the loop until terminated, then shuts down.
@@ -75,14 +87,23 @@ public:
     void HandleException(TObject* sender, const std::exception& error);
     // Reports an error that ends the start-up; waits until the user has seen it.
     void HandleFatal(const std::exception& error);
+    // Reports an error after which the program can't go on: once the user has
+    // seen it, the loop ends and the program exits with code 1.
+    void Fail(const std::exception& error);
+    // 0 on every orderly end; 1 after Fail.
+    int ExitCode() const { return exitCode_; }
     // Replaces the reporting (tests record instead); an empty handler restores the default.
     void setOnException(ExceptionHandler handler) { onException_ = std::move(handler); }
 
-    const QList<QPointer<TForm>>& forms() const { return forms_; }
+    // The screens the application owns, in creation order.
+    const std::vector<std::unique_ptr<TForm>>& forms() const { return forms_; }
     // Hides every screen, then destroys the remaining ones, the last created first.
     void DestroyForms();
+    // Destroys a screen of the application's at its release; false for a
+    // form it doesn't own, which stays its creator's.
+    bool releaseForm(TForm* form);
 
-    // Called by a form whose release has been carried out.
+    // Called by a form's destructor.
     void formDestroyed(TForm* form);
 
 signals:
@@ -91,18 +112,22 @@ signals:
 
 private:
     void constructForm(TForm* form);
-    void discardForm(TForm* form);
-    void adoptForm(TForm* form);
+    void adoptForm(std::unique_ptr<TForm> form);
     void installSessionEndHandler();
     void stopEngines();
+    void endWith(int exitCode);
 
     std::unique_ptr<QApplication> qt_;
+    media::System* media_;
     QString title_;
     TForm* mainForm_ = nullptr;
-    QList<QPointer<TForm>> forms_;
+    std::vector<std::unique_ptr<TForm>> forms_;
     bool terminated_ = false;
     bool enginesStarted_ = false;
     ExceptionHandler onException_;
+    std::unique_ptr<ReportQueue> reports_;
+    int exitCode_ = 0;
+    friend class ReportQueue;
 };
 
 extern TApplication* Application;

@@ -187,7 +187,9 @@ void TForm::Release()
 bool TForm::event(QEvent* event)
 {
     if (event->type() == ReleaseEvent) {
-        delete this;
+        // Gone once this returns, if it is one of the application's screens.
+        if (Application)
+            Application->releaseForm(this);
         return true;
     }
     return QWidget::event(event);

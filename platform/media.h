@@ -1,6 +1,7 @@
 #pragma once
 // The media system behind the media player: one interface, one factory. The
-// real one plays through GStreamer; tests put a scriptable one in its place.
+// real one plays through GStreamer; tests hand the application or the player
+// a scriptable one instead.
 #include "platform/sysutils.h"
 
 #include <QByteArray>
@@ -41,10 +42,9 @@ public:
     // Opens synchronously from the 8-bit path as given; throws
     // EMCIDeviceError with the media system's own message on failure.
     virtual std::unique_ptr<Device> open(const QByteArray& path8) = 0;
-
-    static System& instance();
-    // Tests install a mock; nullptr restores the real system.
-    static void setInstance(System* system);
 };
+
+// The real media system, over GStreamer.
+System& gstreamerSystem();
 
 }  // namespace tv::media

@@ -1,5 +1,6 @@
 #include "platform/mplayer.h"
 
+#include "content/contentpath.h"
 #include "platform/application.h"
 #include "platform/controls.h"
 #include "platform/extctrls.h"
@@ -40,9 +41,17 @@ TButtonSet readButtonSet(const StoredValue& value)
     return set;
 }
 
-EMCIDeviceError notOpen()
+// The video's file as the user finds it on disk, for the reports.
+QString localName(const QByteArray& fileName)
 {
-    return EMCIDeviceError(QStringLiteral("No MCI device open"));
+    namespace content = tavrin::content;
+    const content::CodePage& cp = content::CodePage::threadCodePage();
+    return QString::fromStdU16String(content::widen(content::toLocalPath8(fileName.toStdString(), cp), cp));
+}
+
+EMCIDeviceError notOpen(const QByteArray& fileName)
+{
+    return EMCIDeviceError(QStringLiteral("No MCI device open"), localName(fileName));
 }
 
 // A simple glyph per button, drawn in a square box.
@@ -93,7 +102,8 @@ QColor glyphColor(TMPBtnType button)
 
 }  // namespace
 
-TMediaPlayer::TMediaPlayer(QWidget* parent) : QWidget(parent)
+TMediaPlayer::TMediaPlayer(QWidget* parent, media::System* media)
+    : QWidget(parent), media_(media ? *media : Application ? Application->Media() : media::gstreamerSystem())
 {
     setFocusPolicy(Qt::StrongFocus);
     resize(253, 30);
@@ -130,14 +140,16 @@ void TMediaPlayer::Open()
     keep(0);
     std::unique_ptr<media::Device> device;
     try {
-        device = media::System::instance().open(fileName_);
-    } catch (const EMCIDeviceError& e) {
+        device = media_.open(fileName_);
+    } catch (EMCIDeviceError& e) {
         if (e.message().isEmpty())
-            throw EMCIDeviceError(QStringLiteral("Unknown error code"));
+            throw EMCIDeviceError(QStringLiteral("Unknown error code"), localName(fileName_));
+        if (e.fileName().isEmpty())
+            e.setFileName(localName(fileName_));
         throw;
     }
     if (!device)
-        throw EMCIDeviceError(QStringLiteral("Unknown error code"));
+        throw EMCIDeviceError(QStringLiteral("Unknown error code"), localName(fileName_));
     device_ = std::move(device);
     device_->frameReady = [this] { presentFrame(); };
     if (device_->hasVideo())
@@ -201,7 +213,7 @@ void TMediaPlayer::keep(int code)
 void TMediaPlayer::Play()
 {
     if (!device_)
-        throw notOpen();
+        throw notOpen(fileName_);
     keep(0);
     if (autoRewind_) {
         const qint64 length = device_->length();
@@ -215,7 +227,7 @@ void TMediaPlayer::Play()
 void TMediaPlayer::Pause()
 {
     if (!device_)
-        throw notOpen();
+        throw notOpen(fileName_);
     // Pressed again, Pause resumes.
     keep(device_->isPaused() ? device_->play() : device_->pause());
 }
@@ -223,7 +235,7 @@ void TMediaPlayer::Pause()
 void TMediaPlayer::Stop()
 {
     if (!device_)
-        throw notOpen();
+        throw notOpen(fileName_);
     keep(device_->stop());
 }
 
@@ -246,7 +258,7 @@ qint64 TMediaPlayer::Position() const
 void TMediaPlayer::setPosition(qint64 ms)
 {
     if (!device_)
-        throw notOpen();
+        throw notOpen(fileName_);
     keep(device_->seek(ms));
 }
 

@@ -13,7 +13,7 @@
 
 namespace tv {
 
-namespace media { class Device; }
+namespace media { class Device; class System; }
 
 enum class TMPBtnType { btPlay, btPause, btStop, btNext, btPrev, btStep, btBack, btRecord, btEject };
 using TButtonSet = unsigned;  // bit (1 << int(TMPBtnType))
@@ -23,7 +23,8 @@ enum class TMPModes { mpNotReady, mpStopped, mpPlaying, mpRecording, mpSeeking, 
 class TMediaPlayer : public QWidget, public StoredComponent {
     Q_OBJECT
 public:
-    explicit TMediaPlayer(QWidget* parent = nullptr);
+    // Plays through `media`, or the application's media system when it is null.
+    explicit TMediaPlayer(QWidget* parent = nullptr, media::System* media = nullptr);
     ~TMediaPlayer() override;  // closes an open device
 
     QByteArray FileName() const { return fileName_; }
@@ -38,7 +39,7 @@ public:
     void setAutoRewind(bool value) { autoRewind_ = value; }
 
     // Synchronous; throws EMCIDeviceError with the media system's message,
-    // or "Unknown error code" when it gives none.
+    // or "Unknown error code" when it gives none; the error names the file.
     void Open();
     // Returns at once; throws EMCIDeviceError "No MCI device open" when nothing is open.
     void Play();
@@ -75,6 +76,7 @@ private:
     void keep(int code);  // a failed command's code, kept instead of raised
     void pressButton(TMPBtnType button);
     void moveButtonFocus(int step);
+    media::System& media_;
     QByteArray fileName_;
     QPointer<QWidget> display_;
     QRect displayRect_;

@@ -10,13 +10,20 @@ namespace tv {
 class Exception : public std::exception {
 public:
     explicit Exception(QString message) : message_(std::move(message)), utf8_(message_.toUtf8()) {}
+    Exception(QString message, QString fileName) : Exception(std::move(message)) { fileName_ = std::move(fileName); }
     const QString& message() const noexcept { return message_; }
+    // The full path of the file (or folder) the error concerns, when there is
+    // one: the report names it, so the user knows what to look at. Code that
+    // knows the file while an error passes may fill it in and throw on.
+    const QString& fileName() const noexcept { return fileName_; }
+    void setFileName(const QString& fileName) { fileName_ = fileName; }
     const char* what() const noexcept override { return utf8_.constData(); }
     virtual const char* className() const noexcept { return "Exception"; }
 
 private:
     QString message_;
     QByteArray utf8_;
+    QString fileName_;
 };
 
 #define TV_EXCEPTION_CLASS(Name, Base)                                  \

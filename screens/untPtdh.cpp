@@ -8,6 +8,13 @@ namespace tavrin {
 
 Tptdh* ptdh = nullptr;
 
+Tptdh::~Tptdh()
+{
+    // Nothing may reach the screen through ptdh once it is gone.
+    if (ptdh == this)
+        ptdh = nullptr;
+}
+
 void Tptdh::publish(tv::Publisher& p)
 {
     p.field(QStringLiteral("mp1"), mp1);
@@ -21,16 +28,16 @@ void Tptdh::publish(tv::Publisher& p)
 
 void Tptdh::FormCreate(tv::TObject*)
 {
-    pnl1->setHeight(600);
-    pnl1->setWidth(800);
+    pnl1->setHeight(kPanelHeight);
+    pnl1->setWidth(kPanelWidth);
     const std::string path = content::contentPath(content::kIntroVideo);
     ptdh->mp1->setFileName(QByteArray::fromStdString(path));
     ptdh->mp1->setDisplay(ptdh->pnl1);
     ptdh->setWindowState(tv::TWindowState::wsMaximized);
     ptdh->mp1->Open();
     ptdh->mp1->setDisplayRect(ptdh->pnl1->ClientRect());
-    ptdh->setHeight(768);
-    ptdh->setWidth(1024);
+    ptdh->setHeight(kHeight);
+    ptdh->setWidth(kWidth);
     ptdh->Constraints().setMaxHeight(ptdh->Height());
     ptdh->Constraints().setMaxWidth(ptdh->Width());
 }

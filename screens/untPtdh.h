@@ -4,12 +4,15 @@
 #include "platform/extctrls.h"
 #include "platform/forms.h"
 #include "platform/mplayer.h"
+#include "screens/screensizes.h"
 
 namespace tavrin {
 
-class Tptdh : public tv::TForm {
+class Tptdh : public tv::TForm, public TptdhSizes {
     Q_OBJECT
 public:
+    ~Tptdh() override;
+
     tv::TMediaPlayer* mp1 = nullptr;
     tv::TPanel* pnl1 = nullptr;
     tv::TTimer* tmr1 = nullptr;

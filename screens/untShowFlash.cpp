@@ -8,6 +8,13 @@ namespace tavrin {
 
 TshowFlash* showFlash = nullptr;
 
+TshowFlash::~TshowFlash()
+{
+    // Nothing may reach the screen through showFlash once it is gone.
+    if (showFlash == this)
+        showFlash = nullptr;
+}
+
 void TshowFlash::publish(tv::Publisher& p)
 {
     p.field(QStringLiteral("wb1"), wb1);
@@ -30,7 +37,7 @@ void TshowFlash::shckwvflsh1FSCommand(tv::TObject*, const QString& command, cons
             tv::Application->Terminate();
             break;
         case LessonAction::ShowPage:
-            wb1->Navigate(controlContentPath(row.pagePath));
+            wb1->Navigate(controlContentPath(row.page->path));
             break;
         }
     }

@@ -3,12 +3,15 @@
 // back to the menu, end the program or change the page.
 #include "controls/hostedcontrols.h"
 #include "platform/forms.h"
+#include "screens/screensizes.h"
 
 namespace tavrin {
 
-class TshowFlash : public tv::TForm {
+class TshowFlash : public tv::TForm, public TshowFlashSizes {
     Q_OBJECT
 public:
+    ~TshowFlash() override;
+
     TWebBrowser* wb1 = nullptr;
     TShockwaveFlash* shckwvflsh1 = nullptr;
 

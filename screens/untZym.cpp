@@ -9,6 +9,13 @@ namespace tavrin {
 
 Tzym* zym = nullptr;
 
+Tzym::~Tzym()
+{
+    // Nothing may reach the screen through zym once it is gone.
+    if (zym == this)
+        zym = nullptr;
+}
+
 QString controlContentPath(const char* relative)
 {
     // The root is worked out anew for every path; the widening comes last,
@@ -27,10 +34,10 @@ void Tzym::publish(tv::Publisher& p)
 void Tzym::FormCreate(tv::TObject*)
 {
     shckwvflsh1->setMovie(controlContentPath(content::kMenuMovie));
-    shckwvflsh1->setHeight(768);
-    shckwvflsh1->setWidth(1024);
-    zym->setHeight(768);
-    zym->setWidth(1024);
+    shckwvflsh1->setHeight(kMovieHeight);
+    shckwvflsh1->setWidth(kMovieWidth);
+    zym->setHeight(kHeight);
+    zym->setWidth(kWidth);
     zym->Constraints().setMaxHeight(zym->Height());
     zym->Constraints().setMaxWidth(zym->Width());
 }
@@ -51,14 +58,14 @@ void Tzym::shckwvflsh1FSCommand(tv::TObject*, const QString& command, const QStr
 
 void Tzym::openLesson(const MenuCommand& row)
 {
-    showFlash->shckwvflsh1->setMovie(controlContentPath(row.movie));
-    showFlash->setHeight(768);
-    showFlash->setWidth(1024);
-    showFlash->shckwvflsh1->setHeight(768);
-    showFlash->shckwvflsh1->setWidth(1024);
-    showFlash->wb1->Navigate(controlContentPath(row.firstPage));
-    showFlash->wb1->setHeight(608);
-    showFlash->wb1->setWidth(847);
+    showFlash->shckwvflsh1->setMovie(controlContentPath(content::lessonMovie(row.lesson)));
+    showFlash->setHeight(TshowFlash::kHeight);
+    showFlash->setWidth(TshowFlash::kWidth);
+    showFlash->shckwvflsh1->setHeight(TshowFlash::kMovieHeight);
+    showFlash->shckwvflsh1->setWidth(TshowFlash::kMovieWidth);
+    showFlash->wb1->Navigate(controlContentPath(content::firstPage(row.lesson)));
+    showFlash->wb1->setHeight(TshowFlash::kPageHeight);
+    showFlash->wb1->setWidth(TshowFlash::kPageWidth);
     showFlash->Constraints().setMaxHeight(showFlash->Height());
     showFlash->Constraints().setMaxWidth(showFlash->Width());
     showFlash->Show();

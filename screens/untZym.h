@@ -4,12 +4,17 @@
 #include "controls/hostedcontrols.h"
 #include "platform/forms.h"
 #include "screens/commandtables.h"
+#include "screens/screensizes.h"
+
+#include <QString>
 
 namespace tavrin {
 
-class Tzym : public tv::TForm {
+class Tzym : public tv::TForm, public TzymSizes {
     Q_OBJECT
 public:
+    ~Tzym() override;
+
     TShockwaveFlash* shckwvflsh1 = nullptr;
 
     void FormCreate(tv::TObject* Sender);
@@ -29,5 +34,11 @@ extern Tzym* zym;
 
 // A content path of a relative literal, widened for a hosted control.
 QString controlContentPath(const char* relative);
+
+// The exact, case-sensitive test of a whole command, code unit by code unit.
+inline bool commandIs(const QString& command, const char16_t* literal)
+{
+    return command == QStringView(literal);
+}
 
 }  // namespace tavrin

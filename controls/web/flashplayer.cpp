@@ -3,10 +3,13 @@
 #include "controls/hostedcontrols.h"
 #include "controls/web/engine.h"
 #include "controls/web/playerurls.h"
+#include "controls/web/webcontrols.h"
+#include "platform/application.h"
 
-#include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QWebChannel>
 #include <QWebEngineLoadingInfo>
@@ -25,7 +28,7 @@ namespace {
 // refused by the page's own content policy).
 class HostPage : public QuietPage {
 public:
-    HostPage(QWebEngineProfile* profile, QObject* parent) : QuietPage(profile, parent, lcFlashJs) {}
+    explicit HostPage(QWebEngineProfile* profile) : QuietPage(profile, nullptr, lcFlashJs) {}
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override
@@ -117,25 +120,39 @@ void PlayerBridge::fsCommand(int generation, const QString& command, const QStri
     owner_->onFSCommand(generation, command, args);
 }
 
+void PlayerBridge::failed(int generation, const QString& reason)
+{
+    owner_->onFailed(generation, reason);
+}
+
 FlashPlayerObject::FlashPlayerObject(QWidget* parent)
     : view_(new QWebEngineView(parent)), options_(optionsFromState({}))
 {
-    page_ = new HostPage(playerProfile(), view_);
+    page_ = std::make_unique<HostPage>(playerProfile());
     page_->setBackgroundColor(Qt::white);
     bridge_ = new PlayerBridge(this);
-    bridge_->setParent(page_);
-    auto* channel = new QWebChannel(page_);
+    bridge_->setParent(page_.get());
+    auto* channel = new QWebChannel(page_.get());
     channel->registerObject(QStringLiteral("bridge"), bridge_);
     page_->setWebChannel(channel);
-    view_->setPage(page_);
+    view_->setPage(page_.get());
     view_->setContextMenuPolicy(Qt::NoContextMenu);
-    connect(page_, &QWebEnginePage::renderProcessTerminated, this, &FlashPlayerObject::onRenderProcessTerminated);
+    connect(page_.get(), &QWebEnginePage::renderProcessTerminated, this, &FlashPlayerObject::onRenderProcessTerminated);
     // A navigation the page refuses ends as a failed load too; only the host
     // page's own failure counts.
-    connect(page_, &QWebEnginePage::loadingChanged, this, [](const QWebEngineLoadingInfo& load) {
+    connect(page_.get(), &QWebEnginePage::loadingChanged, this, [](const QWebEngineLoadingInfo& load) {
         if (load.status() == QWebEngineLoadingInfo::LoadFailedStatus
             && load.url().adjusted(QUrl::RemoveFragment | QUrl::RemoveQuery) == hostPageUrl())
             qCWarning(lcFlash) << "the host page did not load";
+    });
+    readyTimer_ = new QTimer(this);
+    readyTimer_->setSingleShot(true);
+    readyTimer_->setInterval(kHostReadyTimeoutMs);
+    connect(readyTimer_, &QTimer::timeout, this, [] {
+        tv::Application->HandleException(
+            nullptr, tv::EOleException(QStringLiteral("The Flash control's page did not come up within %1 seconds")
+                                           .arg(kHostReadyTimeoutMs / 1000),
+                                       displayPath(ruffleDirectory())));
     });
     // At once, so that Ruffle is up before the first movie is put.
     loadHost();
@@ -143,8 +160,8 @@ FlashPlayerObject::FlashPlayerObject(QWidget* parent)
 
 FlashPlayerObject::~FlashPlayerObject()
 {
-    if (page_)
-        disconnect(page_, nullptr, this, nullptr);
+    disconnect(page_.get(), nullptr, this, nullptr);
+    // The view before its page.
     delete view_.data();
 }
 
@@ -158,6 +175,8 @@ void FlashPlayerObject::loadHost()
     ready_ = false;
     warm_ = false;
     moviesOnPage_ = 0;
+    if (tv::Application)
+        readyTimer_->start();
     page_->load(hostPageUrl());
 }
 
@@ -182,13 +201,27 @@ QVariant FlashPlayerObject::invoke(int dispid, const QVariantList&)
 
 void FlashPlayerObject::setMovie(const QString& path)
 {
+    movieProblem_.clear();
+    movieReported_ = false;
     if (path.isEmpty()) {
         movie_ = QUrl();
         movieBase_ = QUrl();
+        moviePath_.clear();
     } else {
-        const QString local = localPathOf(path);
+        const QByteArray local = localPathForControl(path);
         movie_ = localFileUrl(local);
-        movieBase_ = localFileUrl(QFileInfo(local).path(), true);
+        movieBase_ = localFileUrl(local.left(local.lastIndexOf('/')), true);
+        moviePath_ = displayPath(local);
+        // What Ruffle would only show as its own error page.
+        const auto head = fileHead(local, 3);
+        if (!isFile(local))
+            movieProblem_ = QStringLiteral("The movie was not found.");
+        else if (!head)
+            movieProblem_ = QStringLiteral("The movie can't be read.");
+        else if (*head != "FWS" && *head != "CWS" && *head != "ZWS")
+            movieProblem_ = QStringLiteral("The file is not a Flash movie.");
+        if (!movieProblem_.isEmpty())
+            reportMovie(movieProblem_);
     }
     // Commands still on their way from the movie replaced are dropped.
     generation_ = nextGeneration_++;
@@ -204,24 +237,73 @@ void FlashPlayerObject::setMovie(const QString& path)
 
 void FlashPlayerObject::sendMovie()
 {
+    const auto quoted = [](const QString& text) {
+        return QString::fromUtf8(QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
+    };
+    if (!movieProblem_.isEmpty()) {
+        page_->runJavaScript(QStringLiteral("tavrinMessage(%1, %2);")
+                                 .arg(QString::number(generation_), quoted(movieProblem_ + QLatin1Char('\n') + moviePath_)));
+        return;
+    }
     ++moviesOnPage_;
     QJsonObject options = options_;
     if (movie_.isValid()) {
         options.insert(QStringLiteral("url"), movie_.toString(QUrl::FullyEncoded));
         options.insert(QStringLiteral("base"), movieBase_.toString(QUrl::FullyEncoded));
     }
-    const QString script = QStringLiteral("tavrinLoad(%1, %2);")
-                               .arg(generation_)
-                               .arg(QString::fromUtf8(QJsonDocument(options).toJson(QJsonDocument::Compact)));
+    // One arg() call: a chained one would read the "%3F" of an address as its own.
+    const QString script =
+        QStringLiteral("tavrinLoad(%1, %2, %3);")
+            .arg(QString::number(generation_), QString::fromUtf8(QJsonDocument(options).toJson(QJsonDocument::Compact)),
+                 quoted(QStringLiteral("The movie cannot be played.\n") + moviePath_));
     page_->runJavaScript(script);
 }
 
 void FlashPlayerObject::onHostReady()
 {
+    readyTimer_->stop();
     ready_ = true;
     if (generation_ != 0)
         sendMovie();
     emit ready();
+}
+
+void FlashPlayerObject::onFailed(int generation, const QString& reason)
+{
+    qCDebug(lcFlash) << "load" << generation << "failed:" << reason;
+    if (generation < 0) {
+        // Without a working Ruffle no movie can ever play: the program can't go on.
+        readyTimer_->stop();
+        if (ruffleFailed_ || !tv::Application)
+            return;
+        ruffleFailed_ = true;
+        // The page names Ruffle's file by its address when it knows it.
+        QString file = displayPath(ruffleDirectory());
+        const QString prefix = hostPageUrl().resolved(QUrl(QStringLiteral("ruffle/"))).toString();
+        if (const auto at = reason.indexOf(prefix); at >= 0) {
+            const QString rest = reason.mid(at + prefix.size());
+            const auto end = rest.indexOf(QRegularExpression(QStringLiteral("[^A-Za-z0-9._-]")));
+            file += QLatin1Char('/') + rest.left(end);
+        }
+        // A garbage script's error quotes it at any length.
+        const QString shown = reason.size() > 200 ? reason.left(200) + QChar(0x2026) : reason;
+        tv::Application->Fail(tv::EOleSysError(
+            QStringLiteral("The Flash control cannot be made: Ruffle's files beside the program don't work (%1)")
+                .arg(shown),
+            file));
+        return;
+    }
+    if (generation == generation_ && !ruffleFailed_)
+        reportMovie(QStringLiteral("The movie cannot be played."));
+}
+
+void FlashPlayerObject::reportMovie(const QString& what)
+{
+    // Once per put: a reload of the page or of its process doesn't say it again.
+    if (movieReported_ || !tv::Application)
+        return;
+    movieReported_ = true;
+    tv::Application->HandleException(nullptr, tv::EOleException(what, moviePath_));
 }
 
 void FlashPlayerObject::onWarm()

@@ -9,6 +9,7 @@
 
 #include <QJsonObject>
 #include <QObject>
+#include <QTimer>
 #include <QPointer>
 #include <QUrl>
 #include <deque>
@@ -33,6 +34,8 @@ public slots:
     void hostReady();
     void playerWarm();
     void fsCommand(int generation, const QString& command, const QString& args);
+    // A load that failed; generation -1: Ruffle itself.
+    void failed(int generation, const QString& reason);
 
 private:
     FlashPlayerObject* owner_;
@@ -50,7 +53,7 @@ public:
     QVariant invoke(int dispid, const QVariantList& args) override;
 
     QWebEngineView* view() const { return view_; }
-    QWebEnginePage* page() const { return page_; }
+    QWebEnginePage* page() const { return page_.get(); }
     // The host page is up and takes movies.
     bool isReady() const { return ready_; }
     // Ruffle's wasm is loaded: a movie put now is a warm load.
@@ -59,6 +62,8 @@ public:
     // Movies a host page takes before it is loaded afresh: Ruffle 0.6 never
     // gives back the memory of the movies it has played.
     static constexpr int kMoviesPerHostPage = 50;
+    // A host page that hasn't said it is ready by then is reported.
+    static constexpr int kHostReadyTimeoutMs = 30000;
 
 signals:
     void ready();
@@ -72,6 +77,8 @@ private:
     void onHostReady();
     void onWarm();
     void onFSCommand(int generation, const QString& command, const QString& args);
+    void onFailed(int generation, const QString& reason);
+    void reportMovie(const QString& what);
     void setMovie(const QString& path);
     void sendMovie();
     void drainCommands();
@@ -79,11 +86,18 @@ private:
     void loadHost();
 
     QPointer<QWebEngineView> view_;
-    QWebEnginePage* page_ = nullptr;
+    // Ours, not the view's: the view goes with its parent widget, which may
+    // be before this object.
+    std::unique_ptr<QWebEnginePage> page_;
     PlayerBridge* bridge_ = nullptr;
     QJsonObject options_;
     QUrl movie_;
     QUrl movieBase_;
+    QString moviePath_;      // on disk, as the user finds it
+    QString movieProblem_;   // why the movie can't be loaded at all, or empty
+    bool movieReported_ = false;
+    bool ruffleFailed_ = false;
+    QTimer* readyTimer_ = nullptr;
     int generation_ = 0;      // of the load last sent; 0 before any movie
     int moviesOnPage_ = 0;
     int nextGeneration_ = 1;

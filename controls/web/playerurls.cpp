@@ -2,30 +2,82 @@
 
 #include "content/contentpath.h"
 
-#include <QDir>
+#include <QByteArrayList>
+
+#include <cerrno>
+
+#include <unistd.h>
 
 namespace tavrin::web {
+
+namespace {
+
+// Every byte outside the unreserved set is escaped, "\" and bytes beyond
+// ASCII included, so no engine can read a segment as something else.
+QByteArray encodedPath(const QByteArray& absolutePath, bool folder)
+{
+    QByteArray encoded;
+    const QByteArrayList segments = absolutePath.split('/');
+    for (const QByteArray& segment : segments)
+        if (!segment.isEmpty())
+            encoded += '/' + segment.toPercentEncoding();
+    if (folder || encoded.isEmpty())
+        encoded += '/';
+    return encoded;
+}
+
+QByteArray currentFolder()
+{
+    std::string cwd(256, '\0');
+    while (!::getcwd(cwd.data(), cwd.size())) {
+        if (errno != ERANGE)
+            return "/";
+        cwd.resize(cwd.size() * 2);
+    }
+    return QByteArray(cwd.c_str());
+}
+
+}  // namespace
 
 QUrl hostPageUrl()
 {
     return QUrl(QStringLiteral("%1://%2/host.html").arg(QLatin1String(kScheme), QLatin1String(kHost)));
 }
 
-QUrl localFileUrl(const QString& absolutePath, bool folder)
+QUrl localFileUrl(const QByteArray& absolutePath, bool folder)
 {
-    QByteArray encoded = QByteArray(kScheme) + "://" + kHost + "/file";
-    const QStringList segments = absolutePath.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    for (const QString& segment : segments)
-        encoded += '/' + QUrl::toPercentEncoding(segment);
-    if (folder || segments.isEmpty())
-        encoded += '/';
-    return QUrl::fromEncoded(encoded, QUrl::StrictMode);
+    return QUrl::fromEncoded(QByteArray(kScheme) + "://" + kHost + "/file" + encodedPath(absolutePath, folder),
+                             QUrl::StrictMode);
 }
 
-QString localPathOf(const QString& controlPath)
+QUrl fileUrl(const QByteArray& absolutePath)
 {
-    const std::u16string local = content::toLocalPath(controlPath.toStdU16String());
-    return QDir::cleanPath(QDir::current().absoluteFilePath(QString::fromStdU16String(local)));
+    return QUrl::fromEncoded("file://" + encodedPath(absolutePath, false), QUrl::StrictMode);
+}
+
+QByteArray localPathOf(const QString& controlPath)
+{
+    QByteArray path = QByteArray::fromStdString(content::localBytes(controlPath.toStdU16String()));
+    if (!path.startsWith('/'))
+        path = currentFolder() + '/' + path;
+    return cleanPath(path);
+}
+
+QByteArray cleanPath(const QByteArray& path)
+{
+    QByteArrayList kept;
+    for (const QByteArray& segment : path.split('/')) {
+        if (segment.isEmpty() || segment == ".")
+            continue;
+        if (segment == "..") {
+            if (!kept.isEmpty())
+                kept.removeLast();
+            continue;
+        }
+        kept << segment;
+    }
+    const QByteArray joined = kept.join('/');
+    return path.startsWith('/') ? '/' + joined : joined;
 }
 
 }  // namespace tavrin::web

@@ -3,12 +3,17 @@
 #include "content/contentlayout.h"
 #include "controls/web/playerurls.h"
 
-#include <QDir>
-#include <QFile>
+#include <QByteArrayList>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMimeDatabase>
 #include <QWebEngineUrlRequestJob>
+
+#include <cstdlib>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcScheme, "tavrin.web.scheme", QtWarningMsg)
 
@@ -23,36 +28,53 @@ Resolved fail(Resolved::Kind kind)
     return r;
 }
 
-bool inside(const QString& path, const QString& folder)
+bool inside(const QByteArray& path, const QByteArray& folder)
 {
     if (folder.isEmpty())
         return false;
-    const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    const QByteArray prefix = folder.endsWith('/') ? folder : folder + '/';
     return path.startsWith(prefix);
+}
+
+// Every link resolved, by the bytes; empty when the path does not exist.
+QByteArray canonical(const QByteArray& path)
+{
+    char* real = ::realpath(path.constData(), nullptr);
+    if (!real)
+        return {};
+    QByteArray result(real);
+    std::free(real);
+    return result;
+}
+
+bool isRegularFile(const QByteArray& path)
+{
+    struct stat st;
+    return ::stat(path.constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 // A file under folder, checked once as written and once with every link
 // resolved, so neither ".." nor a symbolic link leads out.
-Resolved fileUnder(const QString& folder, const QString& path)
+Resolved fileUnder(const QByteArray& folder, const QByteArray& path)
 {
-    const QString lexical = QDir::cleanPath(path);
-    if (!inside(lexical, QDir::cleanPath(folder)))
+    const QByteArray lexical = cleanPath(path);
+    if (!inside(lexical, cleanPath(folder)))
         return fail(Resolved::Denied);
-    const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
+    const QByteArray canonicalFolder = canonical(folder);
     if (canonicalFolder.isEmpty())
         return fail(Resolved::NotFound);
-    const QFileInfo info(lexical);
-    const QString canonical = info.canonicalFilePath();
-    if (canonical.isEmpty())
+    const QByteArray file = canonical(lexical);
+    if (file.isEmpty())
         return fail(Resolved::NotFound);
-    if (!inside(canonical, canonicalFolder))
+    if (!inside(file, canonicalFolder))
         return fail(Resolved::Denied);
-    if (!QFileInfo(canonical).isFile())
+    if (!isRegularFile(file))
         return fail(Resolved::NotFound);
     Resolved r;
     r.kind = Resolved::File;
-    r.path = canonical;
-    r.mime = mimeTypeFor(canonical);
+    r.path = file;
+    // Only the suffix matters, and it is ASCII.
+    r.mime = mimeTypeFor(QString::fromLatin1(file.mid(file.lastIndexOf('/') + 1)));
     return r;
 }
 
@@ -74,53 +96,75 @@ QByteArray mimeTypeFor(const QString& fileName)
     return type.isValid() ? type.name().toLatin1() : QByteArray("application/octet-stream");
 }
 
-Resolved resolveRequest(const QUrl& url, const QString& contentRoot, const QString& ruffleDir)
+Resolved resolveRequest(const QUrl& url, const QByteArray& contentRoot, const QByteArray& ruffleDir)
 {
     if (url.scheme() != QLatin1String(kScheme) || url.host() != QLatin1String(kHost))
         return fail(Resolved::Invalid);
     const QString encoded = url.path(QUrl::FullyEncoded);
     if (!encoded.startsWith(QLatin1Char('/')))
         return fail(Resolved::Invalid);
-    QStringList segments;
+    // A segment is the name's own bytes: no code page is assumed.
+    QByteArrayList segments;
     for (const QString& part : encoded.mid(1).split(QLatin1Char('/'))) {
-        const QString segment = QUrl::fromPercentEncoding(part.toUtf8());
+        const QByteArray segment = QByteArray::fromPercentEncoding(part.toLatin1());
         // An encoded separator or a dot segment left after the engine's own
         // normalisation is an attempt to step out.
-        if (segment.contains(QLatin1Char('/')) || segment.contains(QChar(0)) || segment == QLatin1String("..")
-            || segment == QLatin1String("."))
+        if (segment.contains('/') || segment.contains('\0') || segment == ".." || segment == ".")
             return fail(Resolved::Denied);
         segments << segment;
     }
     if (segments.isEmpty() || segments.last().isEmpty())
         return fail(Resolved::NotFound);
-    const QString first = segments.takeFirst();
+    const QByteArray first = segments.takeFirst();
     if (segments.isEmpty()) {
-        static const QStringList pageFiles = {QStringLiteral("host.html"), QStringLiteral("host.js"),
-                                              QStringLiteral("fetchshim.js")};
+        static const QByteArrayList pageFiles = {"host.html", "host.js", "fetchshim.js", "scripterrors.js"};
         Resolved r;
         r.kind = Resolved::Resource;
         if (pageFiles.contains(first))
-            r.path = QStringLiteral(":/tavrin/web/") + first;
-        else if (first == QLatin1String("qwebchannel.js"))
-            r.path = QStringLiteral(":/qtwebchannel/qwebchannel.js");
+            r.path = ":/tavrin/web/" + first;
+        else if (first == "qwebchannel.js")
+            r.path = ":/qtwebchannel/qwebchannel.js";
         else
             return fail(Resolved::NotFound);
-        r.mime = mimeTypeFor(first);
+        r.mime = mimeTypeFor(QString::fromLatin1(first));
         return r;
     }
-    const QString rest = segments.join(QLatin1Char('/'));
-    if (first == QLatin1String("ruffle"))
-        return fileUnder(ruffleDir, ruffleDir + QLatin1Char('/') + rest);
-    if (first == QLatin1String("file"))
-        return fileUnder(contentRoot + QLatin1Char('/') + QLatin1String(content::kContentFolder),
-                         QLatin1Char('/') + rest);
+    const QByteArray rest = segments.join('/');
+    if (first == "ruffle")
+        return fileUnder(ruffleDir, ruffleDir + '/' + rest);
+    if (first == "file")
+        return fileUnder(contentRoot + '/' + content::kContentFolder, '/' + rest);
     return fail(Resolved::NotFound);
 }
 
-SchemeHandler::SchemeHandler(const QString& contentRoot, const QString& ruffleDir, Serves serves, QObject* parent)
+QFile* openResolved(const Resolved& resolved)
+{
+    if (resolved.kind == Resolved::Resource) {
+        auto* file = new QFile(QString::fromLatin1(resolved.path));
+        if (file->open(QIODevice::ReadOnly))
+            return file;
+        delete file;
+        return nullptr;
+    }
+    if (resolved.kind != Resolved::File)
+        return nullptr;
+    // By the bytes themselves: QFile would take a name for UTF-8.
+    const int fd = ::open(resolved.path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    auto* file = new QFile;
+    if (file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        return file;
+    ::close(fd);
+    delete file;
+    return nullptr;
+}
+
+SchemeHandler::SchemeHandler(const QByteArray& contentRoot, const QByteArray& ruffleDir, Serves serves,
+                             QObject* parent)
     : QWebEngineUrlSchemeHandler(parent),
       contentRoot_(contentRoot),
-      ruffleDir_(serves == Serves::CourseOnly ? QString() : ruffleDir),
+      ruffleDir_(serves == Serves::CourseOnly ? QByteArray() : ruffleDir),
       serves_(serves)
 {
 }
@@ -134,9 +178,8 @@ void SchemeHandler::requestStarted(QWebEngineUrlRequestJob* job)
     switch (r.kind) {
     case Resolved::Resource:
     case Resolved::File: {
-        auto* file = new QFile(r.path);
-        if (!file->open(QIODevice::ReadOnly)) {
-            delete file;
+        QFile* file = openResolved(r);
+        if (!file) {
             job->fail(QWebEngineUrlRequestJob::RequestDenied);
             return;
         }

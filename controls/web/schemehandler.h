@@ -4,6 +4,7 @@
 // folder under the content root. Nothing outside those two folders is served:
 // not the executable, nor anything else beside it.
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 #include <QUrl>
 #include <QWebEngineUrlSchemeHandler>
@@ -13,15 +14,18 @@ namespace tavrin::web {
 struct Resolved {
     enum Kind { Resource, File, Denied, NotFound, Invalid };
     Kind kind = Invalid;
-    QString path;       // resource or canonical file path
+    QByteArray path;    // resource name, or the canonical file path's bytes
     QByteArray mime;
 };
 
-// Pure: the answer for one URL, given the (canonical) content root and
-// Ruffle folder. Files are served from the content folder under the root
-// only; an empty Ruffle folder serves no Ruffle.
-Resolved resolveRequest(const QUrl& url, const QString& contentRoot, const QString& ruffleDir);
+// Pure: the answer for one URL, given the content root and Ruffle folder as
+// the system names them (bytes, not text). Files are served from the content
+// folder under the root only; an empty Ruffle folder serves no Ruffle.
+Resolved resolveRequest(const QUrl& url, const QByteArray& contentRoot, const QByteArray& ruffleDir);
 QByteArray mimeTypeFor(const QString& fileName);
+// The resolved resource or file opened for reading, the file by its bytes;
+// null when it can't be opened.
+QFile* openResolved(const Resolved& resolved);
 
 class SchemeHandler : public QWebEngineUrlSchemeHandler {
     Q_OBJECT
@@ -29,12 +33,13 @@ public:
     // What a profile's pages may load: the Flash host page needs its page
     // files and Ruffle, a lesson page only the course.
     enum class Serves { HostPageAndCourse, CourseOnly };
-    SchemeHandler(const QString& contentRoot, const QString& ruffleDir, Serves serves, QObject* parent = nullptr);
+    SchemeHandler(const QByteArray& contentRoot, const QByteArray& ruffleDir, Serves serves,
+                  QObject* parent = nullptr);
     void requestStarted(QWebEngineUrlRequestJob* job) override;
 
 private:
-    QString contentRoot_;
-    QString ruffleDir_;
+    QByteArray contentRoot_;
+    QByteArray ruffleDir_;
     Serves serves_;
 };
 

@@ -1,8 +1,10 @@
 #include "controls/web/webbrowser.h"
 
 #include "controls/hostedcontrols.h"
+#include "controls/web/engine.h"
 #include "controls/web/playerurls.h"
 #include "controls/web/schemehandler.h"
+#include "platform/application.h"
 
 #include <QContextMenuEvent>
 #include <QLoggingCategory>
@@ -28,18 +30,19 @@ bool isInert(const QUrl& url)
 
 class BrowserPage : public QuietPage {
 public:
-    BrowserPage(QWebEngineProfile* profile, QObject* parent)
-        : QuietPage(profile, parent, lcBrowser), contentRoot_(contentRootFolder())
+    explicit BrowserPage(QWebEngineProfile* profile)
+        : QuietPage(profile, nullptr, lcBrowser), contentRoot_(contentRootFolder())
     {
     }
 
 protected:
-    // Only to the course's pages; a page that is not there gets the engine's
-    // error page. Links to other schemes are refused here, before the
-    // engine would hand them to the desktop.
-    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override
+    // Only to the course's pages (and the program's own loads, its message
+    // for a missing page included); a course page that is not there gets
+    // the engine's error page. Links to other schemes are refused here,
+    // before the engine would hand them to the desktop.
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override
     {
-        if (isCoursePage(url) || (!isMainFrame && isInert(url)))
+        if (isCoursePage(url) || (isInert(url) && (!isMainFrame || type == NavigationTypeTyped)))
             return true;
         qCDebug(lcBrowser) << "refused a navigation to" << url;
         return false;
@@ -56,11 +59,11 @@ private:
     {
         if (url.scheme() != QLatin1String(kScheme))
             return false;
-        const Resolved::Kind kind = resolveRequest(url, contentRoot_, QString()).kind;
+        const Resolved::Kind kind = resolveRequest(url, contentRoot_, QByteArray()).kind;
         return kind == Resolved::File || kind == Resolved::NotFound;
     }
 
-    QString contentRoot_;
+    QByteArray contentRoot_;
 };
 
 // The page's context menu with what works in the lesson pane: moving in
@@ -126,21 +129,22 @@ protected:
 
 WebBrowserObject::WebBrowserObject(QWidget* parent) : view_(new BrowserView(parent))
 {
-    page_ = new BrowserPage(browserProfile(), view_);
-    view_->setPage(page_);
+    page_ = std::make_unique<BrowserPage>(browserProfile());
+    view_->setPage(page_.get());
     reload_.setSingleShot(true);
     connect(&reload_, &QTimer::timeout, this, [this] {
         recovery_.reloading();
         if (url_.isValid())
             page_->load(url_);
     });
-    connect(page_, &QWebEnginePage::renderProcessTerminated, this, &WebBrowserObject::onRenderProcessTerminated);
+    connect(page_.get(), &QWebEnginePage::renderProcessTerminated, this,
+            &WebBrowserObject::onRenderProcessTerminated);
 }
 
 WebBrowserObject::~WebBrowserObject()
 {
-    if (page_)
-        disconnect(page_, nullptr, this, nullptr);
+    disconnect(page_.get(), nullptr, this, nullptr);
+    // The view before its page.
     delete view_.data();
 }
 
@@ -170,12 +174,24 @@ void WebBrowserObject::navigate(const QString& path)
         throw tv::EOleException(QStringLiteral("Navigate was given an empty path"));
     if (path.contains(QChar(0)))
         throw tv::EOleException(QStringLiteral("The path \"%1\" can't be made a URL").arg(path));
-    const QUrl url = localFileUrl(localPathOf(path));
+    const QByteArray bytes = localPathForControl(path);
+    const QUrl url = localFileUrl(bytes);
     if (!url.isValid())
         throw tv::EOleException(QStringLiteral("The path \"%1\" can't be made a URL").arg(path));
     url_ = url;
-    // This load brings up a render process of its own.
+    // This navigation replaces any reload still to come.
     reload_.stop();
+    if (!isFile(bytes)) {
+        const QString local = displayPath(bytes);
+        // Said plainly in the browser's area, instead of the engine's error page.
+        const QString text = QStringLiteral("The page was not found.\n") + local;
+        page_->setHtml(QStringLiteral("<!DOCTYPE html><meta charset=\"utf-8\"><body style=\"font: 14px sans-serif; "
+                                      "white-space: pre-line; overflow-wrap: anywhere\">%1</body>")
+                           .arg(text.toHtmlEscaped()));
+        if (tv::Application)
+            tv::Application->HandleException(nullptr, tv::EOleException(QStringLiteral("The page was not found."), local));
+        return;
+    }
     // Returns at once; the page loads while the program goes on.
     page_->load(url);
 }

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
+#include <memory>
 
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -28,7 +29,7 @@ public:
     QVariant invoke(int dispid, const QVariantList& args) override;
 
     QWebEngineView* view() const { return view_; }
-    QWebEnginePage* page() const { return page_; }
+    QWebEnginePage* page() const { return page_.get(); }
     QUrl pageUrl() const { return url_; }
 
 signals:
@@ -40,7 +41,9 @@ private:
     void onRenderProcessTerminated();
 
     QPointer<QWebEngineView> view_;
-    QWebEnginePage* page_ = nullptr;
+    // Ours, not the view's: the view goes with its parent widget, which may
+    // be before this object.
+    std::unique_ptr<QWebEnginePage> page_;
     QUrl url_;
     RecoveryBackoff recovery_;
     QTimer reload_;

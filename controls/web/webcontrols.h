@@ -1,6 +1,7 @@
 #pragma once
 // The real hosted controls: the Flash movie control (Ruffle in Qt WebEngine)
 // and the web browser (Qt WebEngine), registered for their class identifiers.
+#include <QByteArray>
 #include <QString>
 
 namespace tavrin::web {
@@ -13,6 +14,7 @@ void installWebControls();
 // Where ruffle.js, its chunks and its wasm files are; by default the
 // executable's folder + "/ruffle". Set it before the first control is made.
 void setRuffleDirectory(const QString& directory);
-QString ruffleDirectory();
+// As the system names it (bytes).
+QByteArray ruffleDirectory();
 
 }  // namespace tavrin::web

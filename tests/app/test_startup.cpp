@@ -98,10 +98,9 @@ int runScenario(const QString& scenario)
     testing_support::registerFakeControls();
     if (scenario == "flash-missing")
         tv::ControlRegistry::instance().unregisterClass(clsid::ShockwaveFlash);
-    static tv::test::MockMediaSystem media;
+    static testing_support::MockMediaSystem media;
     if (scenario == "no-video")
         media.failNextOpen(QStringLiteral("The specified file was not found."));
-    tv::media::System::setInstance(&media);
     static ShowWatcher watcher;
     tv::registerEngine({"probe",
                         {},
@@ -116,7 +115,7 @@ int runScenario(const QString& scenario)
                             out(QStringLiteral("engine stop (zym %1, showFlash %2)")
                                     .arg(zym ? "set" : "empty", showFlash ? "set" : "empty"));
                         }});
-    return runPlayer();
+    return runPlayer(&media);
 }
 
 }  // namespace
@@ -151,8 +150,9 @@ private slots:
                                    "title Quenmor Quenmor",
                                    "icon set",
                                    "timer on"};
+        // The screens go last created first, and their variables with them.
         const QStringList shutdown = {"destroyed showFlash (visible: )", "destroyed zym (visible: )",
-                                      "destroyed ptdh (visible: )", "engine stop (zym set, showFlash set)"};
+                                      "destroyed ptdh (visible: )", "engine stop (zym empty, showFlash empty)"};
         QTest::newRow("terminate") << "normal" << start + shutdown;
         QTest::newRow("close request on the intro") << "close" << start + shutdown;
         QTest::newRow("end of the session") << "sigterm" << start + shutdown;
@@ -161,12 +161,12 @@ private slots:
             << "menu-exit"
             << start + QStringList{"show zym", "destroyed ptdh (visible: zym)", "menu visible 1", "handler returned",
                                    "destroyed showFlash (visible: )", "destroyed zym (visible: )",
-                                   "engine stop (zym set, showFlash set)"};
+                                   "engine stop (zym empty, showFlash empty)"};
         QTest::newRow("exit in a lesson movie")
             << "lesson-exit"
             << start + QStringList{"show zym", "destroyed ptdh (visible: zym)", "show showFlash",
                                    "destroyed showFlash (visible: )", "destroyed zym (visible: )",
-                                   "engine stop (zym set, showFlash set)"};
+                                   "engine stop (zym empty, showFlash empty)"};
     }
     void orderlyEnds()
     {

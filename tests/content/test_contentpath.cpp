@@ -9,9 +9,12 @@
 #include <QTest>
 
 #include <clocale>
+#include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <map>
 #include <set>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace tavrin::content;
@@ -52,6 +55,16 @@ private:
     QString saved_;
 };
 
+// Removes a tree whose names Qt would take for UTF-8 and miss.
+struct RemoveByBytes {
+    std::string path;
+    ~RemoveByBytes()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+};
+
 } // namespace
 
 class TestContentPath : public QObject {
@@ -72,13 +85,21 @@ private slots:
     void widening_data();
     void widening();
     void cLocaleWidensAsUtf8();
+    void narrowing_data();
+    void narrowing();
 
     void localPath_data();
     void localPath();
+    void rootBytesStand_data();
+    void rootBytesStand();
+    void unspellableFolderIsNamed_data();
+    void unspellableFolderIsNamed();
 
     void executableNameIgnoresCwd();
     void contentPathIsBesideBinary();
     void longNameThroughSymlink();
+    void legacyFolderUnderItsLocale_data();
+    void legacyFolderUnderItsLocale();
 
     void layout();
 };
@@ -214,6 +235,11 @@ void TestContentPath::cut_data()
                                                << 65001u << QByteArray("/opt/my\\course/");
     QTest::newRow("POSIX under 936") << QByteArray("/opt/\xBF\xCE/ta\x81\x5Cvrin") << 936u
                                      << QByteArray("/opt/\xBF\xCE/");
+    // The system splits at every "/": a lead byte before it opens no character.
+    QTest::newRow("POSIX lone lead byte before /, 936") << QByteArray("/opt/\xFF\xFE/tavrin") << 936u
+                                                        << QByteArray("/opt/\xFF\xFE/");
+    QTest::newRow("POSIX trail 0x5C before /, 932") << QByteArray("/opt/\x95\x5C/tavrin") << 932u
+                                                    << QByteArray("/opt/\x95\x5C/");
 
     const QByteArray longFolder = "C:\\" + QByteArray(300, 'd') + "\\";
     QTest::newRow("longer than 260") << longFolder + "Tavrin.exe" << 1252u << longFolder;
@@ -320,7 +346,16 @@ void TestContentPath::widening()
     QFETCH(QByteArray, path);
     QFETCH(uint, codePage);
     QFETCH(QString, wide);
-    QCOMPARE(fromStd(widen(bytes(path), CodePage::get(codePage))), wide);
+    const CodePage& cp = CodePage::get(codePage);
+    QCOMPARE(fromStd(widen(bytes(path), cp)), wide);
+    // Back to the same bytes, unless the widening lost some.
+    const auto back = narrow(wide.toStdU16String(), cp);
+    if (wide.contains(QChar(0xFFFD))) {
+        QVERIFY(!back);
+    } else {
+        QVERIFY(back);
+        QCOMPARE(fromStd(*back), path);
+    }
 }
 
 void TestContentPath::cLocaleWidensAsUtf8()
@@ -329,6 +364,43 @@ void TestContentPath::cLocaleWidensAsUtf8()
     std::setlocale(LC_ALL, "C");
     QCOMPARE(CodePage::threadCodePage().id(), 65001u);
     QCOMPARE(fromStd(widenForControl("C:\\\xE8\xAF\xBE\\x")), QStringLiteral("C:\\课\\x"));
+}
+
+void TestContentPath::narrowing_data()
+{
+    QTest::addColumn<QString>("wide");
+    QTest::addColumn<uint>("codePage");
+    QTest::addColumn<bool>("spelled");
+    QTest::addColumn<QByteArray>("path");
+
+    QTest::newRow("Hangul, 936") << QStringLiteral("/a/한/b") << 936u << false << QByteArray();
+    QTest::newRow("simplified, 932") << QStringLiteral("/课") << 932u << false << QByteArray();
+    QTest::newRow("traditional, 932") << QStringLiteral("/課") << 932u << true << QByteArray("/\x89\xDB");
+    // No look-alikes: the yen sign is not the backslash it shares a byte with.
+    QTest::newRow("yen, 932") << QStringLiteral("\u00A5") << 932u << false << QByteArray();
+    QTest::newRow("Thai, 950") << QStringLiteral("\u0E01") << 950u << false << QByteArray();
+    QTest::newRow("euro, 28591") << QStringLiteral("\u20AC") << 28591u << false << QByteArray();
+    QTest::newRow("euro, 1252") << QStringLiteral("\u20AC") << 1252u << true << QByteArray("\x80");
+    QTest::newRow("e acute, no table") << QStringLiteral("\u00E9") << 437u << false << QByteArray();
+    QTest::newRow("ASCII, no table") << QStringLiteral("C:\\x") << 437u << true << QByteArray("C:\\x");
+    for (uint cp : {65001u, 936u, 1252u})
+        QTest::newRow(QByteArray::number(cp) + " replacement character")
+            << QStringLiteral("/a\uFFFD/") << cp << false << QByteArray();
+    QTest::newRow("lone surrogate, 65001") << QString(QChar(0xD800)) << 65001u << false << QByteArray();
+    QTest::newRow("lone surrogate, 936") << QString(QChar(0xDC00)) << 936u << false << QByteArray();
+}
+
+void TestContentPath::narrowing()
+{
+    QFETCH(QString, wide);
+    QFETCH(uint, codePage);
+    QFETCH(bool, spelled);
+    QFETCH(QByteArray, path);
+
+    const auto back = narrow(wide.toStdU16String(), CodePage::get(codePage));
+    QCOMPARE(bool(back), spelled);
+    if (back)
+        QCOMPARE(fromStd(*back), path);
 }
 
 void TestContentPath::localPath_data()
@@ -358,9 +430,83 @@ void TestContentPath::localPath()
     QFETCH(QByteArray, local);
 
     const CodePage& cp = CodePage::get(codePage);
-    QCOMPARE(fromStd(toLocalPath8(bytes(path), cp)), local);
+    QCOMPARE(fromStd(toLocalPath8(bytes(path), "", cp)), local);
     // The wide form handed to a control must name the same file.
-    QCOMPARE(fromStd(toLocalPath(widen(bytes(path), cp))), fromStd(widen(bytes(local), cp)));
+    QCOMPARE(fromStd(localBytes(widen(bytes(path), cp), "", cp)), local);
+}
+
+// The root's bytes reach the system as the system gave them: none of them is
+// read as a separator, and the control's wide path, whatever its widening
+// made of them, comes back to them.
+void TestContentPath::rootBytesStand_data()
+{
+    QTest::addColumn<QByteArray>("root");
+    QTest::addColumn<uint>("codePage");
+
+    QTest::newRow("backslash in a name, 65001") << QByteArray("/home/u/my\\course/") << 65001u;
+    QTest::newRow("backslash and UTF-8, 65001") << QByteArray("/c/my\\\xE8\xAF\xBE\xE7\xA8\x8B/") << 65001u;
+    QTest::newRow("GBK trail 0x5C last, 936") << QByteArray("/c/\xBF\xCE\xB3\xCC\x9C\x5C/") << 936u;
+    QTest::newRow("Shift-JIS trail 0x5C last, 932") << QByteArray("/c/\x89\xDB\x92\xF6\x95\x5C/") << 932u;
+    QTest::newRow("Big5 trail 0x5C last, 950") << QByteArray("/c/\xBD\xD2\xB5\x7B\xB3\x5C/") << 950u;
+    QTest::newRow("backslash after Hangul, 949") << QByteArray("/c/\xB0\xFA\xC1\xA4\x5C/") << 949u;
+    // Bytes the page has no character for widen to U+FFFD.
+    QTest::newRow("0xFF 0xFE, 936") << QByteArray("/c/\xFF\xFE/") << 936u;
+    QTest::newRow("0xFF 0xFE, 65001") << QByteArray("/c/\xFF\xFE/") << 65001u;
+    QTest::newRow("lead byte then backslash, 949") << QByteArray("/c/\xB0\x5C/") << 949u;
+    // A locale of another code page than the name's.
+    QTest::newRow("GBK name, 65001") << QByteArray("/c/\xBF\xCE\x81\x5C/") << 65001u;
+    QTest::newRow("UTF-8 name, 936") << QByteArray("/c/\xE8\xAF\xBE\\/") << 936u;
+    QTest::newRow("Shift-JIS name, 950") << QByteArray("/c/\x95\x5C/") << 950u;
+}
+
+void TestContentPath::rootBytesStand()
+{
+    QFETCH(QByteArray, root);
+    QFETCH(uint, codePage);
+
+    const CodePage& cp = CodePage::get(codePage);
+    for (const char* relative : kContentFiles) {
+        const std::string path = joinContentPath(bytes(root), relative);
+        const QByteArray local = root + QByteArray(relative).replace('\\', '/');
+        QCOMPARE(fromStd(toLocalPath8(path, bytes(root), cp)), local);
+        QCOMPARE(fromStd(localBytes(widen(path, cp), bytes(root), cp)), local);
+    }
+    // A path outside the root is read whole.
+    QCOMPARE(fromStd(toLocalPath8("/other/a\\b", bytes(root), cp)), QByteArray("/other/a/b"));
+}
+
+void TestContentPath::unspellableFolderIsNamed_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<uint>("codePage");
+    QTest::addColumn<QString>("folder");
+
+    QTest::newRow("Thai, 936") << QStringLiteral("/srv/\u0E01\u0E02/image\\flash\\zym.swf") << 936u
+                               << QStringLiteral("/srv/\u0E01\u0E02");
+    QTest::newRow("lost bytes, 936") << QStringLiteral("/srv/ok/\uFFFD\\image\\a.swf") << 936u
+                                     << QStringLiteral("/srv/ok/\uFFFD");
+    QTest::newRow("lost bytes, 65001") << QStringLiteral("/srv/\uFFFD/a/b.html") << 65001u
+                                       << QStringLiteral("/srv/\uFFFD");
+    QTest::newRow("Thai, 932") << QStringLiteral("/c/\u0E01/image\\a.swf") << 932u
+                               << QStringLiteral("/c/\u0E01");
+    QTest::newRow("below the root") << QStringLiteral("/elsewhere/\u0E01/image\\a.swf") << 932u
+                                    << QStringLiteral("/elsewhere/\u0E01");
+}
+
+void TestContentPath::unspellableFolderIsNamed()
+{
+    QFETCH(QString, path);
+    QFETCH(uint, codePage);
+    QFETCH(QString, folder);
+
+    try {
+        localBytes(path.toStdU16String(), "/elsewhere/", CodePage::get(codePage));
+        QFAIL("no error");
+    } catch (const UnspellableFolder& e) {
+        const QString message = QString::fromUtf8(e.what());
+        QVERIFY2(message.contains(QLatin1Char('"') + folder + QLatin1Char('"')), qPrintable(message));
+        QVERIFY2(message.contains(QString::number(codePage)), qPrintable(message));
+    }
 }
 
 void TestContentPath::executableNameIgnoresCwd()
@@ -417,12 +563,66 @@ void TestContentPath::longNameThroughSymlink()
     QCOMPARE(lines[1], folder.toUtf8() + "/" + kMenuMovie);
 }
 
+// A copy of this binary in a folder named in a legacy code page, run under
+// that page's locale, gives the system back the folder's own bytes on both
+// roads: the 8-bit one and the widened one.
+void TestContentPath::legacyFolderUnderItsLocale_data()
+{
+    QTest::addColumn<QByteArray>("locale");
+    QTest::addColumn<uint>("codePage");
+    QTest::addColumn<QByteArray>("name");
+
+    QTest::newRow("GBK") << QByteArray("zh_CN.GBK") << 936u << QByteArray("\xBF\xCE\xB3\xCC\x9C\x5C");
+    QTest::newRow("Shift-JIS") << QByteArray("ja_JP.SJIS") << 932u << QByteArray("\x89\xDB\x92\xF6\x95\x5C");
+    QTest::newRow("Big5") << QByteArray("zh_TW.BIG5") << 950u << QByteArray("\xBD\xD2\xB5\x7B\xB3\x5C");
+    QTest::newRow("EUC-KR") << QByteArray("ko_KR.EUC-KR") << 949u << QByteArray("\xB0\xFA\xC1\xA4\x5C");
+    QTest::newRow("UTF-8 backslash") << QByteArray("en_US.UTF-8") << 65001u << QByteArray("my\\\xE8\xAF\xBE");
+    QTest::newRow("0xFF 0xFE under GBK") << QByteArray("zh_CN.GBK") << 936u << QByteArray("\xFF\xFE");
+}
+
+void TestContentPath::legacyFolderUnderItsLocale()
+{
+    QFETCH(QByteArray, locale);
+    QFETCH(uint, codePage);
+    QFETCH(QByteArray, name);
+
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    const QByteArray folder = QFile::encodeName(QFileInfo(tmp.path()).canonicalFilePath()) + "/" + name;
+    // By bytes: Qt's file functions would take the name for UTF-8.
+    QVERIFY(::mkdir(folder.constData(), 0700) == 0);
+    const RemoveByBytes cleanup{folder.toStdString()};
+    const QByteArray copy = folder + "/tavrin";
+    const QString staged = tmp.path() + QStringLiteral("/staged");
+    QVERIFY(QFile::copy(QStringLiteral(TAVRIN_TEST_BINARY), staged));
+    QVERIFY(QFile::setPermissions(staged, QFile::ReadOwner | QFile::ExeOwner));
+    QVERIFY(::rename(QFile::encodeName(staged).constData(), copy.constData()) == 0);
+
+    // Started by a plain name from inside the folder, as by a user's shell.
+    QProcess child;
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kReportVar), QStringLiteral("local"));
+    env.insert(QStringLiteral("LC_ALL"), QString::fromLatin1(locale));
+    child.setProcessEnvironment(env);
+    child.setChildProcessModifier([folder] { (void)::chdir(folder.constData()); });
+    child.start(QStringLiteral("./tavrin"), {});
+    QVERIFY(child.waitForFinished(30000));
+    QCOMPARE(child.exitCode(), 0);
+
+    const QList<QByteArray> lines = child.readAllStandardOutput().split('\n');
+    QCOMPARE(lines.size(), 4);
+    QVERIFY2(lines[0] == QByteArray::number(codePage),
+             qPrintable("the locale " + locale + " is missing (scripts/setup-deps.sh makes it): code page " + lines[0]));
+    QCOMPARE(lines[1], folder + "/image/flash/ptdh.wmv");
+    QCOMPARE(lines[2], folder + "/image/flash/zym.swf");
+}
+
 void TestContentPath::layout()
 {
     std::map<std::string, int> perFolder;
     std::set<std::string> seen;
-    for (const ContentFile& file : allContentFiles()) {
-        const std::string rel = file.relative;
+    for (const char* file : kContentFiles) {
+        const std::string rel = file;
         QVERIFY2(seen.insert(rel).second, rel.c_str());
         QVERIFY2(rel.starts_with("image\\"), rel.c_str());
         for (char c : rel)
@@ -437,6 +637,25 @@ void TestContentPath::layout()
         expected["image\\web\\unit" + std::to_string(unit) + "\\"] = unit <= 8 ? 4 : unit == 9 ? 5 : 2;
     QCOMPARE(perFolder, expected);
 
+    // Lesson N: its movie with two digits, the pages of unit N in order,
+    // the first of them its first page.
+    for (int lesson = 1; lesson <= kLessonCount; ++lesson) {
+        char movie[32];
+        std::snprintf(movie, sizeof movie, "image\\flash\\%02d.swf", lesson);
+        QCOMPARE(std::string(lessonMovie(lesson)), std::string(movie));
+        const auto pages = unitPages(lesson);
+        QCOMPARE(int(pages.size()), expected["image\\web\\unit" + std::to_string(lesson) + "\\"]);
+        for (size_t i = 0; i < pages.size(); ++i) {
+            QCOMPARE(pages[i].unit, lesson);
+            QCOMPARE(pages[i].page, int(i) + 1);
+            QCOMPARE(std::string(pages[i].path), "image\\web\\unit" + std::to_string(lesson) + "\\index"
+                                                     + std::to_string(i + 1) + ".html");
+        }
+        QCOMPARE(std::string(firstPage(lesson)), std::string(pages[0].path));
+    }
+    QVERIFY(unitPages(0).empty());
+    QVERIFY(unitPages(kLessonCount + 1).empty());
+
     QVERIFY(seen.contains(kIntroVideo));
     QVERIFY(seen.contains(kMenuMovie));
     QVERIFY(seen.contains("image\\flash\\01.swf"));
@@ -447,6 +666,14 @@ void TestContentPath::layout()
 
 int main(int argc, char** argv)
 {
+    if (qEnvironmentVariable(kReportVar) == QLatin1String("local")) {
+        // The page of the environment's locale, as the player gets it.
+        std::setlocale(LC_ALL, "");
+        std::cout << CodePage::threadCodePage().id() << '\n'
+                  << toLocalPath8(contentPath(kIntroVideo)) << '\n'
+                  << localBytes(widenForControl(contentPath(kMenuMovie))) << '\n';
+        return 0;
+    }
     if (qEnvironmentVariableIsSet(kReportVar)) {
         std::cout << executableName() << '\n' << contentPath(kMenuMovie) << '\n';
         return 0;

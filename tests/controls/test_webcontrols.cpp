@@ -124,12 +124,6 @@ bool near(QColor c, QColor want)
     return qAbs(c.red() - want.red()) < 30 && qAbs(c.green() - want.green()) < 30 && qAbs(c.blue() - want.blue()) < 30;
 }
 
-qint64 median(QList<qint64> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.isEmpty() ? 0 : v[v.size() / 2];
-}
-
 const swf::Rgb kRed{220, 20, 20};
 
 }  // namespace
@@ -139,7 +133,6 @@ class TestWebControls : public QObject {
     testing_support::ErrorRecorder errors;
     std::unique_ptr<LessonForm> form;  // shared by the tests that don't need a fresh one
     QString startMovie;                // raises "start" on its first frame
-    qint64 firstMovieMs = 0;           // the first control of the process: creation to first frame
 
     // Puts the movie and waits for the command it raises on its first frame.
     qint64 putAndWait(LessonForm& f, const QString& path, const QString& command)
@@ -163,13 +156,10 @@ private slots:
         startMovie = writeMovie(QStringLiteral("image/flash/start.swf"), movieRaising({{1, "start", "s"}}));
         errors.install();
         // As the menu screen does at start-up: the put right after creation.
-        QElapsedTimer t;
-        t.start();
         form = makeForm();
         form->shckwvflsh1->setMovie(startMovie);
         form->show();
         QTRY_VERIFY_WITH_TIMEOUT(form->commands().contains("start"), 15000);
-        firstMovieMs = t.elapsed();
         QTRY_VERIFY_WITH_TIMEOUT(form->flash()->isWarm(), 15000);
     }
 
@@ -300,28 +290,46 @@ private slots:
         QCOMPARE(form->raised.last().args, relative);
     }
 
-    // Ruffle shows its own error in the control; the program sees nothing,
-    // and the next movie plays.
-    void brokenMoviesRaiseNothing_data()
+    // A movie that can't play: the control says so in its own area, naming
+    // the file (no Ruffle error page, no buttons), it is reported once with
+    // the file, no command comes, and the next movie plays.
+    void brokenMoviesAreShownAndReported_data()
     {
         QTest::addColumn<QString>("path");
-        QTest::newRow("missing") << controlPath(QStringLiteral("image/flash/none.swf"));
-        QTest::newRow("garbage") << writeFile(QStringLiteral("image/flash/garbage.swf"), QByteArray(5000, 'x'));
-        QTest::newRow("truncated") << writeFile(QStringLiteral("image/flash/short.swf"), QByteArray("FWS\x0a", 4));
-        QTest::newRow("outside the root") << QStringLiteral("/etc/passwd");
-        QTest::newRow("a folder") << controlPath(QStringLiteral("image/flash"));
+        QTest::addColumn<QString>("report");
+        QTest::newRow("missing") << controlPath(QStringLiteral("image/flash/none.swf")) << "The movie was not found.";
+        QTest::newRow("garbage") << writeFile(QStringLiteral("image/flash/garbage.swf"), QByteArray(5000, 'x'))
+                                 << "The file is not a Flash movie.";
+        QTest::newRow("truncated") << writeFile(QStringLiteral("image/flash/short.swf"), QByteArray("FWS\x0a", 4))
+                                   << "The movie cannot be played.";
+        QTest::newRow("outside the root") << QStringLiteral("/etc/passwd") << "The file is not a Flash movie.";
+        QTest::newRow("a folder") << controlPath(QStringLiteral("image/flash")) << "The movie was not found.";
     }
 
-    void brokenMoviesRaiseNothing()
+    void brokenMoviesAreShownAndReported()
     {
         QFETCH(QString, path);
+        QFETCH(QString, report);
         form->raised.clear();
         form->shckwvflsh1->setMovie(path);
+        const QString local = QDir::cleanPath(QString(path).replace(QLatin1Char('\\'), QLatin1Char('/')));
         const QString probe = QStringLiteral(
-            "(() => { const p = document.querySelector('ruffle-player');"
-            " return p && p.shadowRoot.querySelector('#panic') ? 'error shown' : 'none'; })()");
-        QTRY_COMPARE_WITH_TIMEOUT(evalJs(form->flash()->page(), probe).toString(), QStringLiteral("error shown"), 10000);
+            "(() => { const m = document.getElementById('message');"
+            " if (document.querySelector('ruffle-player') || getComputedStyle(m).display === 'none') return '';"
+            " return m.textContent + (document.querySelector('button, a') ? ' (with buttons)' : ''); })()");
+        QTRY_COMPARE_WITH_TIMEOUT(evalJs(form->flash()->page(), probe).toString(), report + "\n" + local, 10000);
+        QCOMPARE(errors.messages, QStringList{report});
+        QCOMPARE(errors.files, QStringList{local});
         QVERIFY(form->raised.isEmpty());
+        QVERIFY(putAndWait(*form, startMovie, QStringLiteral("start")) > 0);
+        QCOMPARE(errors.messages.size(), 1);
+        errors.clear();
+    }
+
+    // A load that throws inside the host page doesn't hold up the ones after it.
+    void aThrowingLoadLeavesTheQueueGoing()
+    {
+        evalJs(form->flash()->page(), "tavrinLoad(100000, null, ''); 'queued'");
         QVERIFY(putAndWait(*form, startMovie, QStringLiteral("start")) > 0);
     }
 
@@ -382,10 +390,18 @@ private slots:
     }
 
     // A killed render process: each control loads its page again, and the
-    // movie control its movie.
+    // movie controls their movies. The movie controls share one process, so
+    // one death takes both down, the hidden one too; both come back.
     void killedRenderProcessRecovers()
     {
         QVERIFY(putAndWait(*form, startMovie, QStringLiteral("start")) > 0);
+        auto other = makeForm();
+        const QString otherMovie =
+            writeMovie(QStringLiteral("image/flash/other.swf"), movieRaising({{1, "other", ""}}));
+        other->shckwvflsh1->setMovie(otherMovie);
+        other->show();
+        QTRY_VERIFY_WITH_TIMEOUT(other->commands().contains("other"), 15000);
+        other->hide();
         writeFile("image/web/kept.html", "<html><head><title>Kept</title></head></html>");
         QWebEnginePage* page = form->browser()->page();
         form->wb1->Navigate(controlPath("image/web/kept.html"));
@@ -393,13 +409,24 @@ private slots:
 
         const qint64 flashPid = form->flash()->page()->renderProcessPid();
         QVERIFY(flashPid > 0);
+        QCOMPARE(other->flash()->page()->renderProcessPid(), flashPid);
         form->raised.clear();
+        other->raised.clear();
         QSignalSpy recovering(form->flash(), &FlashPlayerObject::recovering);
+        QSignalSpy otherRecovering(other->flash(), &FlashPlayerObject::recovering);
         QVERIFY(::kill(pid_t(flashPid), SIGKILL) == 0);
-        QTRY_VERIFY_WITH_TIMEOUT(recovering.count() == 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(recovering.count() == 1 && otherRecovering.count() == 1, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(form->commands().contains("start"), 15000);
         QVERIFY(form->flash()->page()->renderProcessPid() != flashPid);
-        // And it goes on taking movies.
+        // The hidden one has its movie back once it is shown.
+        QTRY_VERIFY_WITH_TIMEOUT(other->flash()->isReady(), 15000);
+        QCOMPARE(other->flash()->movieUrl().fileName(), QStringLiteral("other.swf"));
+        other->show();
+        QTRY_VERIFY_WITH_TIMEOUT(other->commands().contains("other"), 15000);
+        QCOMPARE(other->commands().count("other"), 1);
+        // And both go on taking movies, each on its screen.
+        QVERIFY(putAndWait(*other, startMovie, QStringLiteral("start")) > 0);
+        other.reset();
         QVERIFY(putAndWait(*form, startMovie, QStringLiteral("start")) > 0);
 
         const qint64 browserPid = page->renderProcessPid();
@@ -412,6 +439,23 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(page->title(), QStringLiteral("Kept"), 10000);
     }
 
+    // The control's page is its own: a parent widget that goes first takes
+    // the views, and the pages are still there until the controls go.
+    void pagesOutliveTheirViews()
+    {
+        auto parent = std::make_unique<QWidget>();
+        auto flash = std::make_unique<FlashPlayerObject>(parent.get());
+        auto browser = std::make_unique<WebBrowserObject>(parent.get());
+        QTRY_VERIFY_WITH_TIMEOUT(flash->isReady(), 15000);
+        parent.reset();
+        QVERIFY(!flash->view());
+        QVERIFY(!browser->view());
+        QCOMPARE(flash->page()->url().scheme(), QStringLiteral("tavrin"));
+        QVERIFY(flash->page()->profile() != browser->page()->profile());
+        flash.reset();
+        browser.reset();
+    }
+
     // Navigations replace the page at once, also while the screen is hidden.
     void browserShowsPages()
     {
@@ -422,7 +466,7 @@ private slots:
 
         form->wb1->Navigate(controlPath("image/web/unit1/index1.html"));
         QTRY_COMPARE_WITH_TIMEOUT(page->title(), QStringLiteral("Page One"), 10000);
-        QCOMPARE(page->url(), tavrin::web::localFileUrl(contentDir() + "/image/web/unit1/index1.html"));
+        QCOMPARE(page->url(), tavrin::web::localFileUrl(QFile::encodeName(contentDir() + "/image/web/unit1/index1.html")));
         // No bridge on a lesson page, and our scheme isn't there either.
         QCOMPARE(evalJs(page, "typeof qt").toString(), QStringLiteral("undefined"));
 
@@ -433,11 +477,16 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
         QCOMPARE(page->title(), QStringLiteral("Page Two"));
 
-        // A missing page is the engine's own error page; nothing is raised.
-        QSignalSpy finished(page, &QWebEnginePage::loadFinished);
+        // A missing page: a plain message naming it in the browser's area,
+        // reported once with the file; the navigation itself raises nothing.
+        const QString missing = contentDir() + "/image/web/unit1/none.html";
         form->wb1->Navigate(controlPath("image/web/unit1/none.html"));
-        QTRY_VERIFY_WITH_TIMEOUT(finished.count() >= 1, 10000);
-        QCOMPARE(finished.last().at(0).toBool(), false);
+        QTRY_COMPARE_WITH_TIMEOUT(evalJs(page, "document.body ? document.body.innerText : ''").toString(),
+                                  "The page was not found.\n" + missing, 10000);
+        QCOMPARE(evalJs(page, "document.querySelectorAll('button, a, input').length").toInt(), 0);
+        QCOMPARE(errors.messages, QStringList{"The page was not found."});
+        QCOMPARE(errors.files, QStringList{missing});
+        errors.clear();
     }
 
     void browserRefusesWhatIsNoPath_data()
@@ -494,43 +543,6 @@ private slots:
         hidden->show();
         QTRY_VERIFY_WITH_TIMEOUT(hidden->commands().contains("start"), 15000);
         QCOMPARE(hidden->commands().count("start"), 1);
-    }
-
-    // Cold: a new control, the put at once. Warm: puts into a player that is
-    // up, on a shown screen and, as a lesson opens, on a hidden one shown
-    // right after the put.
-    void loadTimes()
-    {
-        QElapsedTimer cold;
-        cold.start();
-        auto fresh = makeForm();
-        fresh->show();
-        const qint64 coldMs = putAndWait(*fresh, startMovie, QStringLiteral("start"));
-        QVERIFY(coldMs > 0);
-        const qint64 coldTotal = cold.elapsed();
-        QList<qint64> warm, opening;
-        for (int i = 0; i < 10; ++i) {
-            const qint64 ms = putAndWait(*fresh, startMovie, QStringLiteral("start"));
-            QVERIFY(ms > 0);
-            warm << ms;
-        }
-        for (int i = 0; i < 10; ++i) {
-            fresh->hide();
-            QTest::qWait(50);
-            fresh->raised.clear();
-            QElapsedTimer t;
-            t.start();
-            fresh->shckwvflsh1->setMovie(startMovie);
-            fresh->show();
-            QTRY_VERIFY_WITH_TIMEOUT(fresh->commands().contains("start"), 15000);
-            opening << t.elapsed();
-        }
-        qInfo("first control of the process: %lld ms from its creation to the first frame", firstMovieMs);
-        qInfo("cold: %lld ms from the put (%lld ms with the control's creation)", coldMs, coldTotal);
-        qInfo("warm: median %lld ms (%lld to %lld); hidden, then shown: median %lld ms (%lld to %lld)", median(warm),
-              *std::min_element(warm.begin(), warm.end()), *std::max_element(warm.begin(), warm.end()),
-              median(opening), *std::min_element(opening.begin(), opening.end()),
-              *std::max_element(opening.begin(), opening.end()));
     }
 };
 

@@ -130,7 +130,7 @@ class TestConfinement : public QObject {
     QJsonObject probeResults;
 
     QString net() const { return QStringLiteral("http://127.0.0.1:%1").arg(tcp.serverPort()); }
-    QString rootUrl() const { return tavrin::web::localFileUrl(contentDir()).toString(QUrl::FullyEncoded); }
+    QString rootUrl() const { return tavrin::web::localFileUrl(QFile::encodeName(contentDir())).toString(QUrl::FullyEncoded); }
 
     // Loads the page afresh, also when it is the one shown.
     void loadPage(const QString& relative, const QString& title)
@@ -144,6 +144,8 @@ class TestConfinement : public QObject {
 private slots:
     void initTestCase()
     {
+        // After the application object's own rules: ours at debug level too.
+        QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false\ntavrin.web*.debug=true"));
         QVERIFY(tcp.listen(QHostAddress::LocalHost));
         connect(&tcp, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket* s = tcp.nextPendingConnection()) {
@@ -259,7 +261,7 @@ private slots:
             QVERIFY2(got.startsWith(QLatin1String("ok")), qPrintable(got));
         else if (expected == QLatin1String("refused"))
             QVERIFY2(!got.startsWith(QLatin1String("ok")), qPrintable(got));
-        QCOMPARE(browser->page()->url(), tavrin::web::localFileUrl(contentDir() + QStringLiteral("/image/web/probes.html")));
+        QCOMPARE(browser->page()->url(), tavrin::web::localFileUrl(QFile::encodeName(contentDir() + QStringLiteral("/image/web/probes.html"))));
     }
 
     // Every way out of the course, by a script or a link the user clicks, or
@@ -529,7 +531,6 @@ int main(int argc, char** argv)
     qputenv("HOME", homeDir.path().toUtf8());
     for (const char* xdg : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_DOWNLOAD_DIR"})
         qunsetenv(xdg);
-    QLoggingCategory::setFilterRules(QStringLiteral("tavrin.web*.debug=true"));
 
     return webtest::runTests<TestConfinement>(argc, argv, "test_webcontrols_confinement");
 }

@@ -9,18 +9,30 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include <unistd.h>
+
 using namespace tavrin::web;
 
 Q_DECLARE_METATYPE(Resolved::Kind)
 
 namespace {
 
-void writeFile(const QString& path, const QByteArray& bytes = "x")
+// By bytes throughout: the names below are not all UTF-8.
+void writeFile(const QByteArray& path, const QByteArray& bytes = "x")
 {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
+    std::filesystem::create_directories(std::filesystem::path(path.toStdString()).parent_path());
+    std::ofstream f(path.toStdString(), std::ios::binary);
+    f << bytes.toStdString();
+    QVERIFY(f.good());
+}
+
+void link(const QByteArray& target, const QByteArray& name)
+{
+    QVERIFY(::symlink(target.constData(), name.constData()) == 0);
 }
 
 QUrl url(const QString& text)
@@ -33,15 +45,16 @@ QUrl url(const QString& text)
 class TestWebScheme : public QObject {
     Q_OBJECT
     QTemporaryDir tmp;
-    QString root;     // content root
-    QString ruffle;   // Ruffle folder
-    QString outside;  // beside the root, never served
+    QByteArray base;
+    QByteArray root;     // content root
+    QByteArray ruffle;   // Ruffle folder
+    QByteArray outside;  // beside the root, never served
 
 private slots:
     void initTestCase()
     {
         QVERIFY(tmp.isValid());
-        const QString base = QFileInfo(tmp.path()).canonicalFilePath();
+        base = QFile::encodeName(QFileInfo(tmp.path()).canonicalFilePath());
         root = base + "/course";
         ruffle = base + "/course/ruffle";
         outside = base + "/secret";
@@ -52,9 +65,15 @@ private slots:
         writeFile(outside + "/passwd");
         writeFile(root + "/tavrin");
         writeFile(root + "/notes.txt");
-        QVERIFY(QFile::link(outside, root + "/image/out"));
-        QVERIFY(QFile::link(outside + "/passwd", root + "/image/passwd.swf"));
-        QVERIFY(QFile::link(root + "/image/flash/zym.swf", root + "/image/alias.swf"));
+        link(outside, root + "/image/out");
+        link(outside + "/passwd", root + "/image/passwd.swf");
+        link(root + "/image/flash/zym.swf", root + "/image/alias.swf");
+    }
+
+    void cleanupTestCase()
+    {
+        // QTemporaryDir would miss the names that are not UTF-8.
+        std::filesystem::remove_all(base.toStdString());
     }
 
     void resolves_data()
@@ -100,12 +119,14 @@ private slots:
         QFETCH(Resolved::Kind, kind);
         QFETCH(QString, path);
         auto expand = [&](QString s) {
-            return s.replace("%R", root).replace("%O", outside).replace("%F", ruffle);
+            return s.replace("%R", QFile::decodeName(root))
+                .replace("%O", QFile::decodeName(outside))
+                .replace("%F", QFile::decodeName(ruffle));
         };
         const Resolved r = resolveRequest(url(expand(request)), root + "/", ruffle);
         QCOMPARE(r.kind, kind);
         if (!path.isEmpty())
-            QCOMPARE(r.path, expand(path));
+            QCOMPARE(QString::fromUtf8(r.path), expand(path));
     }
 
     void contentTypes_data()
@@ -127,50 +148,98 @@ private slots:
         QCOMPARE(mimeTypeFor(name), mime);
     }
 
-    // Every awkward name a course folder may have comes back to its file.
+    // Every awkward name a course folder may have comes back to its file,
+    // byte for byte, and is opened as itself.
     void encodedNamesComeBack_data()
     {
-        QTest::addColumn<QString>("relative");
-        QTest::newRow("space") << "image/my flash/zym 1.swf";
-        QTest::newRow("hash") << "image/flash#1/zym#.swf";
-        QTest::newRow("percent") << "image/100%/zym%41.swf";
-        QTest::newRow("question") << "image/what?/zym?.swf";
-        QTest::newRow("non-ascii") << QString::fromUtf8("image/課程/Übung é.swf");
-        QTest::newRow("semicolon and plus") << "image/a;b+c/&=.swf";
-        QTest::newRow("long") << "image/" + QString(120, 'a') + "/" + QString(120, 'b') + "/" + QString(60, 'c') + ".swf";
+        QTest::addColumn<QByteArray>("relative");
+        QTest::newRow("space") << QByteArray("image/my flash/zym 1.swf");
+        QTest::newRow("hash") << QByteArray("image/flash#1/zym#.swf");
+        QTest::newRow("percent") << QByteArray("image/100%/zym%41.swf");
+        QTest::newRow("question") << QByteArray("image/what?/zym?.swf");
+        QTest::newRow("UTF-8") << QByteArray("image/\xE8\xAA\xB2\xE7\xA8\x8B/\xC3\x9C" "bung \xC3\xA9.swf");
+        QTest::newRow("semicolon and plus") << QByteArray("image/a;b+c/&=.swf");
+        QTest::newRow("backslash") << QByteArray("image/my\\course/zym\\1.swf");
+        QTest::newRow("GBK trail 0x5C") << QByteArray("image/\xBF\xCE\xB3\xCC\x9C\x5C/zym.swf");
+        QTest::newRow("Shift-JIS trail 0x5C") << QByteArray("image/\x89\xDB\x92\xF6\x95\x5C/zym.swf");
+        QTest::newRow("Big5 trail 0x5C") << QByteArray("image/\xBD\xD2\xB5\x7B\xB3\x5C/zym.swf");
+        QTest::newRow("EUC-KR") << QByteArray("image/\xB0\xFA\xC1\xA4/zym.swf");
+        QTest::newRow("no code page's") << QByteArray("image/\xFF\xFE/zym.swf");
+        QTest::newRow("long") << "image/" + QByteArray(120, 'a') + "/" + QByteArray(120, 'b') + "/" + QByteArray(60, 'c') + ".swf";
     }
 
     void encodedNamesComeBack()
     {
-        QFETCH(QString, relative);
-        const QString file = root + "/" + relative;
-        writeFile(file);
+        QFETCH(QByteArray, relative);
+        const QByteArray file = root + "/" + relative;
+        writeFile(file, "content of " + relative);
         const QUrl u = localFileUrl(file);
         QVERIFY(u.isValid());
         QVERIFY(u.fragment().isEmpty());
         QVERIFY(u.query().isEmpty());
-        const Resolved r = resolveRequest(u, root, ruffle);
+        // What the engine hands back is the URL's encoded text.
+        const Resolved r = resolveRequest(QUrl(u.toString(QUrl::FullyEncoded), QUrl::StrictMode), root, ruffle);
         QCOMPARE(r.kind, Resolved::File);
         QCOMPARE(r.path, file);
+        std::unique_ptr<QFile> opened(openResolved(r));
+        QVERIFY(opened);
+        QCOMPARE(opened->readAll(), "content of " + relative);
         // The movie's folder as a base: relative names resolve inside it.
-        const QUrl base = localFileUrl(QFileInfo(file).path(), true);
+        const QUrl base = localFileUrl(file.left(file.lastIndexOf('/')), true);
         QCOMPARE(base.resolved(QUrl(u.toString(QUrl::FullyEncoded).section('/', -1))), u);
+        // The browser's file URL names the same bytes.
+        QCOMPARE(QByteArray::fromPercentEncoding(fileUrl(file).toEncoded(QUrl::RemoveScheme)), "//" + file);
+    }
+
+    // A content root whose own name is not UTF-8 serves its files, and keeps
+    // its links from leading out.
+    void rootNamedInLegacyBytes_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::newRow("GBK trail 0x5C") << QByteArray("\xBF\xCE\xB3\xCC\x9C\x5C");
+        QTest::newRow("backslash") << QByteArray("my\\course");
+        QTest::newRow("no code page's") << QByteArray("\xFF\xFE");
+    }
+
+    void rootNamedInLegacyBytes()
+    {
+        QFETCH(QByteArray, name);
+        const QByteArray legacy = base + "/" + name;
+        writeFile(legacy + "/image/flash/zym.swf", "movie");
+        writeFile(legacy + "/ruffle/ruffle.js", "ruffle");
+        link(outside, legacy + "/image/out");
+        const QByteArray movie = localFileUrl(legacy + "/image/flash/zym.swf").toEncoded();
+        const Resolved r = resolveRequest(QUrl::fromEncoded(movie), legacy, legacy + "/ruffle");
+        QCOMPARE(r.kind, Resolved::File);
+        QCOMPARE(r.path, legacy + "/image/flash/zym.swf");
+        std::unique_ptr<QFile> opened(openResolved(r));
+        QVERIFY(opened);
+        QCOMPARE(opened->readAll(), QByteArray("movie"));
+        const Resolved js = resolveRequest(url("tavrin://player/ruffle/ruffle.js"), legacy, legacy + "/ruffle");
+        QCOMPARE(js.kind, Resolved::File);
+        QCOMPARE(js.path, legacy + "/ruffle/ruffle.js");
+        const QUrl out = localFileUrl(legacy + "/image/out/passwd");
+        QCOMPARE(resolveRequest(out, legacy, legacy + "/ruffle").kind, Resolved::Denied);
+        // A name the bytes were decoded from as UTF-8 is another folder.
+        const QUrl lossy = localFileUrl(QFile::encodeName(QFile::decodeName(legacy)) + "/image/flash/zym.swf");
+        if (QFile::encodeName(QFile::decodeName(legacy)) != legacy)
+            QCOMPARE(resolveRequest(lossy, legacy, legacy + "/ruffle").kind, Resolved::Denied);
     }
 
     void windowsPathsReadAsLocal_data()
     {
         QTest::addColumn<QString>("given");
-        QTest::addColumn<QString>("local");
-        QTest::newRow("mixed") << "/home/u/course/image\\flash\\zym.swf" << "/home/u/course/image/flash/zym.swf";
-        QTest::newRow("all back") << "\\home\\u\\x.swf" << "/home/u/x.swf";
-        QTest::newRow("doubled") << "/home/u//image\\\\flash\\zym.swf" << "/home/u/image/flash/zym.swf";
-        QTest::newRow("dots") << "/home/u/a\\..\\b\\.\\zym.swf" << "/home/u/b/zym.swf";
+        QTest::addColumn<QByteArray>("local");
+        QTest::newRow("mixed") << "/home/u/course/image\\flash\\zym.swf" << QByteArray("/home/u/course/image/flash/zym.swf");
+        QTest::newRow("all back") << "\\home\\u\\x.swf" << QByteArray("/home/u/x.swf");
+        QTest::newRow("doubled") << "/home/u//image\\\\flash\\zym.swf" << QByteArray("/home/u/image/flash/zym.swf");
+        QTest::newRow("dots") << "/home/u/a\\..\\b\\.\\zym.swf" << QByteArray("/home/u/b/zym.swf");
     }
 
     void windowsPathsReadAsLocal()
     {
         QFETCH(QString, given);
-        QFETCH(QString, local);
+        QFETCH(QByteArray, local);
         QCOMPARE(localPathOf(given), local);
     }
 };

@@ -13,13 +13,41 @@
 #include <QScreen>
 #include <QTest>
 
+#include <filesystem>
 #include <functional>
+
+#include <unistd.h>
 
 using namespace tavrin::democourse;
 
 namespace {
 
 QString g_course;
+// The folder the player runs from: the course, or a copy of it under a
+// name given in TAVRIN_WALK_FOLDER (its bytes in hex), which need not be
+// UTF-8 and so is kept as bytes.
+QByteArray g_folder;
+QByteArray g_renamed;
+
+// A copy of the laid course in a folder of that name, made of hard links:
+// it takes no room, and has no symbolic link for the scheme to refuse.
+QByteArray layRenamed(const QString& course, const QByteArray& name)
+{
+    namespace fs = std::filesystem;
+    const fs::path from = QFile::encodeName(course).toStdString();
+    const fs::path parent = from.string() + "-" + name.toHex().toStdString();
+    const fs::path to = parent / name.toStdString();
+    fs::remove_all(parent);
+    fs::create_directories(to);
+    for (const auto& entry : fs::recursive_directory_iterator(from)) {
+        const fs::path target = to / fs::relative(entry.path(), from);
+        if (entry.is_directory())
+            fs::create_directory(target);
+        else
+            fs::create_hard_link(entry.path(), target);
+    }
+    return QByteArray::fromStdString(to.string());
+}
 
 QImage shot()
 {
@@ -30,11 +58,6 @@ bool near(QRgb pixel, Rgb c, int tolerance = 14)
 {
     return qAbs(qRed(pixel) - c.r) <= tolerance && qAbs(qGreen(pixel) - c.g) <= tolerance
            && qAbs(qBlue(pixel) - c.b) <= tolerance;
-}
-
-QString describe(QRgb p)
-{
-    return QStringLiteral("(%1,%2,%3)").arg(qRed(p)).arg(qGreen(p)).arg(qBlue(p));
 }
 
 // Polls the screen until cond holds; keeps the last screenshot on failure.
@@ -49,7 +72,9 @@ bool waitFor(const std::function<bool(const QImage&)>& cond, const QString& what
             return true;
         QTest::qWait(40);
     } while (t.elapsed() < timeoutMs);
-    const QString file = QDir::current().absoluteFilePath("walk-failure.png");
+    const QString file = QDir::current().absoluteFilePath(
+        g_renamed.isEmpty() ? QStringLiteral("walk-failure.png")
+                            : QStringLiteral("walk-failure-%1.png").arg(QString::fromLatin1(g_renamed.toHex())));
     img.save(file);
     qWarning("timed out waiting for %s; screenshot in %s", qPrintable(what), qPrintable(file));
     return false;
@@ -91,7 +116,14 @@ public:
     Player()
     {
         p.setProcessChannelMode(QProcess::ForwardedChannels);
-        p.start(QDir(g_course).filePath("tavrin"), {});
+        // Started from inside its folder, named by its bytes: QProcess would
+        // take a path for UTF-8.
+        const QByteArray folder = g_folder;
+        p.setChildProcessModifier([folder] {
+            if (::chdir(folder.constData()) != 0)
+                ::_exit(127);
+        });
+        p.start(QStringLiteral("./tavrin"), {});
     }
     ~Player()
     {
@@ -119,6 +151,27 @@ private slots:
     {
         QVERIFY2(QFile::exists(QDir(g_course).filePath("image/flash/zym.swf")), qPrintable(g_course));
         QCOMPARE(QProcess::execute("xdotool", {"version"}), 0);
+        g_folder = QFile::encodeName(g_course);
+        if (!g_renamed.isEmpty())
+            g_folder = layRenamed(g_course, g_renamed);
+    }
+
+    // Intro, menu, a lesson and one of its pages, from a folder of another
+    // name, under the locale the test is run in.
+    void road()
+    {
+        if (g_renamed.isEmpty())
+            QSKIP("the whole-course walk covers this road");
+        Player player;
+        QVERIFY(waitFor(showsIntro, "the intro video"));
+        click(112 + 400, 64 + 300);
+        QVERIFY(waitFor(showsMenu, "the menu"));
+        click(menuButtonRect(2));
+        QVERIFY(waitFor([](const QImage& i) { return showsLesson(i, 3, 1); }, "lesson 3, page 1"));
+        click(*lessonButtonRect(3, "3-4"));
+        QVERIFY(waitFor([](const QImage& i) { return showsLesson(i, 3, 4); }, "lesson 3, page 4"));
+        click(*lessonButtonRect(3, "exit"));
+        QVERIFY(player.endsWith(0));
     }
 
     void wholeCourse()
@@ -168,6 +221,7 @@ int main(int argc, char** argv)
     if (argc < 2)
         qFatal("usage: test_walk COURSE_DIR");
     g_course = QString::fromLocal8Bit(argv[argc - 1]);
+    g_renamed = QByteArray::fromHex(qgetenv("TAVRIN_WALK_FOLDER"));
     TestWalk t;
     // QtTest must not take the course folder for a test name.
     return QTest::qExec(&t, argc - 1, argv);

@@ -9,6 +9,7 @@
 #include "support/recorder.h"
 
 #include <QSignalSpy>
+#include <QTemporaryFile>
 #include <QTest>
 #include <QTimer>
 
@@ -53,6 +54,13 @@ protected:
     }
 };
 
+// A TestForm the application can create itself: its description is a file.
+class StoredTestForm : public TestForm {
+public:
+    static inline QString resource;
+    QString formResource() const override { return resource; }
+};
+
 const QByteArray kForm = R"(object frm: TTestForm
   Left = 10
   Top = 20
@@ -84,6 +92,21 @@ const QByteArray kForm = R"(object frm: TTestForm
   end
 end
 )";
+
+// A screen of the application's, made as the start-up makes its screens.
+StoredTestForm* createStoredForm()
+{
+    static QTemporaryFile description;
+    if (!description.isOpen()) {
+        description.open();
+        description.write(kForm);
+        description.flush();
+        StoredTestForm::resource = description.fileName();
+    }
+    StoredTestForm* form = nullptr;
+    Application->CreateForm(form);
+    return form;
+}
 
 QByteArray replaced(const QByteArray& from, const QByteArray& to)
 {
@@ -219,8 +242,7 @@ private slots:
 
     void releaseIsDeferredAheadOfWaitingEventsAndHappensOnce()
     {
-        auto* f = new TestForm;
-        f->construct(kForm);
+        StoredTestForm* f = createStoredForm();
         QPointer<TestForm> alive(f);
         QStringList order;
         // An ordinary event already waiting when the release is asked for.
@@ -230,6 +252,17 @@ private slots:
         QVERIFY(alive);
         QTRY_VERIFY(!alive);
         QTRY_COMPARE(order, QStringList({"timer: form gone"}));
+        QVERIFY(Application->forms().empty());
+        QCOMPARE(Application->MainForm(), nullptr);
+    }
+
+    void releaseLeavesAFormTheApplicationDoesNotOwn()
+    {
+        TestForm f;
+        f.construct(kForm);
+        f.Release();
+        QCoreApplication::sendPostedEvents(&f);
+        QVERIFY(f.pnlA);  // still whole; its owner here is this test
     }
 
     void panelClickAndTimerTickReachHandlers()
@@ -278,13 +311,20 @@ private slots:
     void closingTheLastVisibleScreenTerminates()
     {
         QVERIFY(!Application->Terminated());
-        // No main form here; the last visible screen closing ends the program.
-        TestForm f;
-        f.construct(kForm);
-        f.show();
-        f.close();
-        QVERIFY(!f.isVisible());
+        // The first is the main form and stays hidden; the other two are
+        // screens the application holds, as after the intro's hand-over.
+        createStoredForm();
+        StoredTestForm* a = createStoredForm();
+        StoredTestForm* b = createStoredForm();
+        a->show();
+        b->show();
+        a->close();
+        QVERIFY(!a->isVisible());
+        QVERIFY(!Application->Terminated());  // b is still visible
+        b->close();
+        QVERIFY(!b->isVisible());
         QVERIFY(Application->Terminated());
+        Application->DestroyForms();
     }
 };
 

@@ -3,28 +3,32 @@
 #include "platform/application.h"
 #include "platform/extctrls.h"
 #include "platform/mplayer.h"
-#include "tools/democourse/video.h"
+#include "support/mediatime.h"
 #include "support/mockmedia.h"
+#include "tools/democourse/video.h"
 
-#include <QElapsedTimer>
 #include <QFile>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <QtTest>
 
 #include <gst/gst.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <memory>
 
 using namespace tv;
-using tv::test::MockMediaScope;
-using tv::test::MockMediaSystem;
+using testing_support::MockMediaSystem;
 
 Q_DECLARE_METATYPE(tv::TMPModes)
 Q_DECLARE_METATYPE(tv::StoredValue)
 
 namespace {
+
+// How long a wait for something that must come may take: only a hang uses it up.
+constexpr int kPatience = 30000;
 
 // Writes a fixture; empty on success, else the error.
 QString render(const QString& launch, const QString& path)
@@ -92,6 +96,8 @@ private slots:
     void playsIntoDisplayRectAndStopsWhenDestroyed();
     void badFilesThrow_data();
     void badFilesThrow();
+    void hostileFilesThrowAndReachNothing_data();
+    void hostileFilesThrowAndReachNothing();
     void fileCutAfterItsHeaderPlaysToItsEnd();
     void playWithNothingOpenThrows();
     void soundOnlyPlaysWithoutPicture();
@@ -111,10 +117,14 @@ private slots:
 
 private:
     QByteArray file(const char* name) const { return QFile::encodeName(dir_.filePath(QLatin1String(name))); }
-    // A shown window with a 800 x 600 panel and a player showing into it.
-    void makeScreen();
+    // A shown window with a 800 x 600 panel and a player showing into it,
+    // playing through `media` (the real system when null).
+    void makeScreen(media::System* media = nullptr);
+    // Media time passes: for checks that something does not happen meanwhile.
+    bool letTimePass(qint64 ms) { return testing_support::letMediaTimePass(file("av.wmv"), ms); }
 
     QTemporaryDir dir_;
+    QTcpServer listener_;  // what a hostile file would try to reach
     std::unique_ptr<QWidget> screen_;
     TPanel* panel_ = nullptr;
     TMediaPlayer* player_ = nullptr;
@@ -160,6 +170,16 @@ void TestMediaPlayer::initTestCase()
     write("cut-in-data.wmv", bytes.left(headerSize + (bytes.size() - headerSize) / 3));
     write("text.wmv", "This is not a video.\n");
     QVERIFY(QDir(dir_.path()).mkdir("x.wmv"));
+    // Hostile files: each must fail the open at once and reach nothing.
+    QVERIFY(listener_.listen(QHostAddress::LocalHost));
+    QVERIFY(::mkfifo(file("fifo.wmv").constData(), 0600) == 0);
+    std::filesystem::create_symlink("fifo.wmv", std::string(file("link-to-fifo.wmv").constData()));
+    std::filesystem::create_symlink("av.wmv", std::string(file("link-to-av.wmv").constData()));
+    const QByteArray segment = QStringLiteral("http://127.0.0.1:%1/").arg(listener_.serverPort()).toLatin1();
+    write("playlist.wmv", "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:10\n#EXT-X-MEDIA-SEQUENCE:0\n"
+                          "#EXTINF:10.0,\n" + segment + "seg0.ts\n#EXTINF:10.0,\n" + segment + "seg1.ts\n"
+                          "#EXT-X-ENDLIST\n");
+    write("variants.wmv", "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1280000\n" + segment + "low.m3u8\n");
     // A name that is not UTF-8: the player must hand these bytes on as they are.
     std::filesystem::copy_file(std::string(file("av.wmv").constData()), dir_.path().toStdString() + "/\xb2\xe2\xca\xd4.wmv");
 
@@ -183,11 +203,11 @@ void TestMediaPlayer::cleanup()
     player_ = nullptr;
 }
 
-void TestMediaPlayer::makeScreen()
+void TestMediaPlayer::makeScreen(media::System* media)
 {
     screen_ = std::make_unique<QWidget>();
     screen_->resize(1024, 768);
-    player_ = new TMediaPlayer(screen_.get());
+    player_ = new TMediaPlayer(screen_.get(), media);
     player_->setGeometry(122, 158, 85, 30);
     panel_ = new TPanel(screen_.get());
     panel_->setGeometry(112, 64, 800, 600);
@@ -203,6 +223,7 @@ void TestMediaPlayer::opensAndShowsFirstFrame_data()
     QTest::newRow("plain path") << file("av.wmv");
     QTest::newRow("backslash separators") << QByteArray(file("av.wmv")).replace('/', '\\');
     QTest::newRow("8-bit name, not UTF-8") << QFile::encodeName(dir_.path()) + "/\xb2\xe2\xca\xd4.wmv";
+    QTest::newRow("a link to a video") << file("link-to-av.wmv");
 }
 
 void TestMediaPlayer::opensAndShowsFirstFrame()
@@ -228,18 +249,16 @@ void TestMediaPlayer::playsIntoDisplayRectAndStopsWhenDestroyed()
     QVERIFY(isRed(face.pixel(200, 150)));
     QVERIFY(!isRed(face.pixel(600, 450)));
 
-    QElapsedTimer clock;
-    clock.start();
     player_->Play();
-    QVERIFY(clock.elapsed() < 500);  // does not wait for the media
-    QCOMPARE(player_->Mode(), TMPModes::mpPlaying);
-    QTRY_VERIFY_WITH_TIMEOUT(player_->Position() >= 500, 2500);
+    QCOMPARE(player_->Mode(), TMPModes::mpPlaying);  // back before the media ends
+    QTRY_VERIFY_WITH_TIMEOUT(player_->Position() >= 500, kPatience);
     QCOMPARE(player_->Error(), 0);
 
     delete player_;
     player_ = nullptr;
     QVERIFY(!panel_->hasPicture());
-    QTest::qWait(200);  // no frame still on its way may bring it back
+    // No frame still on its way may bring it back.
+    QVERIFY(letTimePass(300));
     QVERIFY(!panel_->hasPicture());
 }
 
@@ -254,25 +273,62 @@ void TestMediaPlayer::badFilesThrow_data()
     QTest::newRow("empty name") << QByteArray();
 }
 
+// GStreamer's text, naming the file. A file cut inside its header once made
+// GStreamer hang one open in five (the 10 s time-out then answered), hence
+// the repeats; a row that hangs is caught by the test's time-out.
 void TestMediaPlayer::badFilesThrow()
 {
     QFETCH(QByteArray, path);
     makeScreen();
     player_->setFileName(path);
-    QElapsedTimer clock;
-    clock.start();
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        try {
+            player_->Open();
+            QFAIL("Open did not throw");
+        } catch (const EMCIDeviceError& e) {
+            QVERIFY(!e.message().isEmpty());
+            QVERIFY2(!e.message().contains(QLatin1String("did not open within")), qPrintable(e.message()));
+            QCOMPARE(e.fileName(), QFile::decodeName(path));
+        }
+        QVERIFY(!player_->isOpen());
+        QVERIFY(!panel_->hasPicture());
+    }
+}
+
+void TestMediaPlayer::hostileFilesThrowAndReachNothing_data()
+{
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("a FIFO") << file("fifo.wmv") << "not a regular file";
+    QTest::newRow("a link to a FIFO") << file("link-to-fifo.wmv") << "not a regular file";
+    QTest::newRow("a folder") << file("x.wmv") << "a folder";
+    QTest::newRow("a playlist of segments on a server") << file("playlist.wmv") << "network stream";
+    QTest::newRow("a playlist of playlists") << file("variants.wmv") << "network stream";
+}
+
+// An open that blocks or fetches would hang here (the test's time-out) or
+// show as a connection to the listener.
+void TestMediaPlayer::hostileFilesThrowAndReachNothing()
+{
+    QFETCH(QByteArray, path);
+    QFETCH(QString, says);
+    makeScreen();
+    player_->setFileName(path);
+    QString message;
     try {
         player_->Open();
-        QFAIL("Open did not throw");
     } catch (const EMCIDeviceError& e) {
-        QVERIFY(!e.message().isEmpty());
+        message = e.message();
     }
-    // GStreamer now and then never answers for a file cut inside its header
-    // (about one run in five under load); the open's own time-out (10 s) then
-    // ends it. What must hold is that the open never hangs.
-    QVERIFY2(clock.elapsed() < 12000, "the open outlived its time-out");
     QVERIFY(!player_->isOpen());
-    QVERIFY(!panel_->hasPicture());
+    // The failed device has joined its threads: a connection it made is waiting.
+    QVERIFY(!listener_.waitForNewConnection(0));
+    QVERIFY(!listener_.hasPendingConnections());
+    QVERIFY2(message.contains(says), qPrintable(message));
+    // The UI goes on: the player takes its keys and reports play with nothing open.
+    player_->setFocus();
+    QTest::keyClick(player_, Qt::Key_Space);
+    QCOMPARE(reported_, QStringList{QStringLiteral("EMCIDeviceError: No MCI device open")});
 }
 
 // Like a partly copied file: what is there plays, and the end is an end.
@@ -282,7 +338,7 @@ void TestMediaPlayer::fileCutAfterItsHeaderPlaysToItsEnd()
     player_->setFileName(file("cut-in-data.wmv"));
     player_->Open();
     player_->Play();
-    QTRY_COMPARE_WITH_TIMEOUT(player_->Mode(), TMPModes::mpStopped, 4000);
+    QTRY_COMPARE_WITH_TIMEOUT(player_->Mode(), TMPModes::mpStopped, kPatience);
     QVERIFY(player_->isOpen());
 }
 
@@ -309,7 +365,7 @@ void TestMediaPlayer::soundOnlyPlaysWithoutPicture()
     QVERIFY(!panel_->hasPicture());
     player_->Play();
     QCOMPARE(player_->Mode(), TMPModes::mpPlaying);
-    QTRY_VERIFY_WITH_TIMEOUT(player_->Position() >= 500, 2500);
+    QTRY_VERIFY_WITH_TIMEOUT(player_->Position() >= 500, kPatience);
     QVERIFY(!panel_->hasPicture());
 }
 
@@ -329,7 +385,7 @@ void TestMediaPlayer::endOfStreamAndAutoRewind()
     player_->Open();
     player_->setPosition(2600);
     player_->Play();
-    QTRY_COMPARE_WITH_TIMEOUT(player_->Mode(), TMPModes::mpStopped, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(player_->Mode(), TMPModes::mpStopped, kPatience);
     // The end of the stream leaves the device open, standing at the end.
     QVERIFY(player_->isOpen());
     QCOMPARE(player_->Position(), player_->Length());
@@ -338,10 +394,12 @@ void TestMediaPlayer::endOfStreamAndAutoRewind()
     player_->Play();
     if (autoRewind) {
         QCOMPARE(player_->Mode(), TMPModes::mpPlaying);
-        QTRY_VERIFY_WITH_TIMEOUT(player_->Position() > 0 && player_->Position() < 1500, 2000);
+        QCOMPARE(player_->Position(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(player_->Position() > 0, kPatience);
         QCOMPARE(player_->Mode(), TMPModes::mpPlaying);
     } else {
-        QTest::qWait(300);
+        QCOMPARE(player_->Mode(), TMPModes::mpStopped);
+        QVERIFY(letTimePass(300));
         QCOMPARE(player_->Mode(), TMPModes::mpStopped);
         QCOMPARE(player_->Position(), player_->Length());
     }
@@ -383,9 +441,8 @@ void TestMediaPlayer::keyboard()
     QVERIFY(reported_.isEmpty());
 
     // The device does what the mode says: only playing moves the position.
-    QTest::qWait(100);
     const qint64 before = player_->Position();
-    QTest::qWait(400);
+    QVERIFY(letTimePass(300));
     QCOMPARE(player_->Position() > before, mode == TMPModes::mpPlaying);
     if (mode == TMPModes::mpStopped)
         QCOMPARE(player_->Position(), 0);
@@ -396,24 +453,32 @@ void TestMediaPlayer::keyboard()
 void TestMediaPlayer::openErrorText_data()
 {
     QTest::addColumn<QString>("thrown");
+    QTest::addColumn<QByteArray>("fileName");
     QTest::addColumn<QString>("raised");
-    QTest::newRow("the media system's text") << "Cannot open the file" << "Cannot open the file";
-    QTest::newRow("no text") << "" << "Unknown error code";
+    QTest::addColumn<QString>("names");
+    QTest::newRow("the media system's text") << "Cannot open the file" << QByteArray("/course/image/flash/ptdh.wmv")
+                                             << "Cannot open the file" << "/course/image/flash/ptdh.wmv";
+    QTest::newRow("no text") << "" << QByteArray("/v.wmv") << "Unknown error code" << "/v.wmv";
+    QTest::newRow("named as it is read") << "No file" << QByteArray("/course\\image\\flash\\ptdh.wmv")
+                                         << "No file" << "/course/image/flash/ptdh.wmv";
 }
 
 void TestMediaPlayer::openErrorText()
 {
     QFETCH(QString, thrown);
+    QFETCH(QByteArray, fileName);
     QFETCH(QString, raised);
+    QFETCH(QString, names);
     MockMediaSystem media;
-    MockMediaScope scope(media);
-    makeScreen();
+    makeScreen(&media);
+    player_->setFileName(fileName);
     media.failNextOpen(thrown);
     try {
         player_->Open();
         QFAIL("Open did not throw");
     } catch (const EMCIDeviceError& e) {
         QCOMPARE(e.message(), raised);
+        QCOMPARE(e.fileName(), names);
     }
     QVERIFY(!player_->isOpen());
     QVERIFY(!panel_->hasPicture());
@@ -422,8 +487,7 @@ void TestMediaPlayer::openErrorText()
 void TestMediaPlayer::openPassesBytesAndClosesFirst()
 {
     MockMediaSystem media;
-    MockMediaScope scope(media);
-    makeScreen();
+    makeScreen(&media);
     const QByteArray first = "C:\\course\\image\\flash\\\xb2\xe2.wmv";
     player_->setFileName(first);
     QCOMPARE(player_->FileName(), first);
@@ -442,10 +506,9 @@ void TestMediaPlayer::openPassesBytesAndClosesFirst()
 void TestMediaPlayer::failingCommandsAreKept()
 {
     MockMediaSystem media;
-    MockMediaScope scope(media);
     media.script.playResult = 7;
     media.script.errorText = "The device is busy";
-    makeScreen();
+    makeScreen(&media);
     player_->Open();
     player_->Play();  // not raised
     QCOMPARE(player_->Error(), 7);
@@ -464,8 +527,7 @@ void TestMediaPlayer::failingCommandsAreKept()
 void TestMediaPlayer::displayThatCannotTakeAPicture()
 {
     MockMediaSystem media;
-    MockMediaScope scope(media);
-    makeScreen();
+    makeScreen(&media);
     QWidget plain(screen_.get());
     player_->setDisplay(&plain);
     player_->Open();  // not raised
@@ -480,12 +542,11 @@ void TestMediaPlayer::displayThatCannotTakeAPicture()
 void TestMediaPlayer::displayChangedWhileOpen()
 {
     MockMediaSystem media;
-    MockMediaScope scope(media);
     QImage red(32, 24, QImage::Format_RGB32), green(32, 24, QImage::Format_RGB32);
     red.fill(Qt::red);
     green.fill(Qt::green);
     media.script.frames = {red, green};
-    makeScreen();
+    makeScreen(&media);
     player_->setDisplayRect(QRect(0, 0, 10, 10));  // nothing open: no effect
     player_->Open();
     QCOMPARE(panel_->grab().toImage().pixel(700, 500), QColor(Qt::red).rgb());

@@ -20,7 +20,6 @@ using testing_support::fake;
 
 class TestDisplay : public QObject {
     Q_OBJECT
-    tv::test::MockMediaSystem media;
     testing_support::ErrorRecorder errors;
 
     // What the table of display sizes says a shown screen covers.
@@ -39,7 +38,6 @@ class TestDisplay : public QObject {
 private slots:
     void initTestCase()
     {
-        tv::media::System::setInstance(&media);
         errors.install();
         tv::Application->CreateForm(ptdh);
         tv::Application->CreateForm(zym);

@@ -13,7 +13,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QTcpServer>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using namespace tavrin;
 
@@ -27,6 +30,7 @@ QString videoPath()
 void clearVideo()
 {
     QFile::remove(videoPath());
+    QFile::remove(videoPath() + ".fifo");
     QDir().rmdir(videoPath());
     QDir().mkpath(QFileInfo(videoPath()).path());
 }
@@ -36,7 +40,7 @@ void clearVideo()
 class TestIntroGstreamer : public QObject {
     Q_OBJECT
     testing_support::ErrorRecorder errors;
-    QByteArray good_, soundOnly_;
+    QTcpServer listener_;  // what a hostile video would try to reach
 
     void createScreens()
     {
@@ -49,6 +53,7 @@ class TestIntroGstreamer : public QObject {
 private slots:
     void initTestCase()
     {
+        QVERIFY(listener_.listen(QHostAddress::LocalHost));
         errors.install();
         // Made once, copied into place for each case.
         const QString dir = QCoreApplication::applicationDirPath();
@@ -114,26 +119,40 @@ private slots:
 
     void badVideoIsReportedTwiceAndWaitsForTheClick_data()
     {
-        QTest::addColumn<QByteArray>("content");  // "dir" makes a folder of that name
+        // "dir" makes a folder of that name, "fifo" a FIFO, "link" a link to a FIFO.
+        QTest::addColumn<QByteArray>("content");
         QTest::newRow("missing") << QByteArray();
         QTest::newRow("zero bytes") << QByteArray("");
         QTest::newRow("text") << QByteArray("this is not a video\n");
         QTest::newRow("a folder") << QByteArray("dir");
+        QTest::newRow("a FIFO") << QByteArray("fifo");
+        QTest::newRow("a link to a FIFO") << QByteArray("link");
+        const QByteArray server = QStringLiteral("http://127.0.0.1:%1/").arg(listener_.serverPort()).toLatin1();
+        QTest::newRow("a playlist of segments on a server")
+            << "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10.0,\n" + server + "seg0.ts\n#EXT-X-ENDLIST\n";
     }
     void badVideoIsReportedTwiceAndWaitsForTheClick()
     {
         QFETCH(QByteArray, content);
         clearVideo();
+        const QByteArray path = QFile::encodeName(videoPath());
         if (content == "dir") {
             QVERIFY(QDir().mkpath(videoPath()));
+        } else if (content == "fifo") {
+            QVERIFY(::mkfifo(path.constData(), 0600) == 0);
+        } else if (content == "link") {
+            QVERIFY(::mkfifo((path + ".fifo").constData(), 0600) == 0);
+            QVERIFY(QFile::link(videoPath() + ".fifo", videoPath()));
         } else if (!content.isNull()) {
             QFile f(videoPath());
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(content);
         }
-        createScreens();
+        createScreens();  // a video that blocks the open hangs here (the test's time-out)
         QCOMPARE(errors.classes, QStringList({"EMCIDeviceError"}));
         QVERIFY(!errors.messages.first().isEmpty());
+        QCOMPARE(errors.files.first(), videoPath());
+        QVERIFY(!listener_.waitForNewConnection(0));
         QCOMPARE(ptdh->size(), QSize(1016, 734));
         QCOMPARE(ptdh->Constraints().MaxWidth(), 0);
         QCOMPARE(ptdh->WindowState(), tv::TWindowState::wsMaximized);
@@ -147,6 +166,6 @@ private slots:
     }
 };
 
-TAVRIN_SCREEN_TEST_MAIN(TestIntroGstreamer)
+TAVRIN_SCREEN_TEST_MAIN_OVER(TestIntroGstreamer, nullptr)
 
 #include "test_intro_gstreamer.moc"

@@ -3,6 +3,7 @@
 // set-up, and the lesson screen's command table with the section codes.
 #include "app/tavrin.h"
 #include "platform/application.h"
+#include "content/contentlayout.h"
 #include "screens/commandtables.h"
 #include "screens/untPtdh.h"
 #include "screens/untShowFlash.h"
@@ -31,14 +32,14 @@ QString root()
 // The three screens as start-up creates them, with the spies tests need.
 struct Screens {
     testing_support::ErrorRecorder errors;
-    tv::test::MockMediaSystem media;
+    testing_support::MockMediaSystem& media = testing_support::screenMedia();
     QSignalSpy terminate{tv::Application, &tv::TApplication::terminateRequested};
 
     explicit Screens(const QString& mediaError = {})
     {
+        media.reset();
         if (!mediaError.isEmpty())
             media.failNextOpen(mediaError);
-        tv::media::System::setInstance(&media);
         errors.install();
         tv::Application->CreateForm(ptdh);
         tv::Application->CreateForm(zym);
@@ -49,7 +50,6 @@ struct Screens {
     {
         FakeControl::observer() = {};
         tv::Application->DestroyForms();
-        tv::media::System::setInstance(nullptr);
     }
     FakeControl* menuMovie() { return fake(zym->shckwvflsh1); }
     FakeControl* lessonMovie() { return fake(showFlash->shckwvflsh1); }
@@ -125,6 +125,7 @@ private slots:
         QVERIFY(!ptdh->isVisible());
         QVERIFY(intro);  // the release waits for the loop
         QTRY_VERIFY(!intro);
+        QCOMPARE(ptdh, nullptr);
         QCOMPARE(s.media.calls.last(), QStringLiteral("close"));
         QCOMPARE(tv::Application->MainForm(), nullptr);
         QCOMPARE(tv::Application->forms().size(), 2);
@@ -153,9 +154,29 @@ private slots:
         QCOMPARE(ptdh->pnl1->geometry(), QRect(112, 64, 800, 600));
         ptdh->Show();
         QCOMPARE(s.errors.messages, QStringList({"The specified file was not found.", "No MCI device open"}));
+        QCOMPARE(s.errors.files, QStringList(2, root() + "image/flash/ptdh.wmv"));
         QVERIFY(!ptdh->tmr1->running());
         ptdh->pnl1->Click();
         QVERIFY(zym->isVisible());
+    }
+
+    void shutdownDestroysTheScreensAndEmptiesTheirVariables()
+    {
+        QPointer<Tptdh> intro;
+        QPointer<Tzym> menu;
+        QPointer<TshowFlash> lesson;
+        {
+            Screens s;
+            intro = ptdh;
+            menu = zym;
+            lesson = showFlash;
+            QVERIFY(intro && menu && lesson);
+        }
+        QVERIFY(!intro && !menu && !lesson);
+        QCOMPARE(ptdh, nullptr);
+        QCOMPARE(zym, nullptr);
+        QCOMPARE(showFlash, nullptr);
+        QVERIFY(tv::Application->forms().empty());
     }
 
     // ---- menu -----------------------------------------------------------
@@ -174,6 +195,8 @@ private slots:
         QCOMPARE(s.menuMovie()->state_.value("Quality"), QStringLiteral("High"));
         // The lesson screen: nothing set up yet.
         QCOMPARE(showFlash->wb1->geometry(), QRect(169, 149, 537, 458));
+        // The demo course lays its lesson buttons clear of this place.
+        QCOMPARE(showFlash->wb1->pos(), QPoint(TshowFlash::kPageLeft, TshowFlash::kPageTop));
         QCOMPARE(showFlash->shckwvflsh1->geometry(), QRect(0, 0, 192, 192));
         QVERIFY(s.lessonMovie()->movie_.isEmpty());
         QVERIFY(showFlash->wb1->isAncestorOf(showFlash->childAt(200, 200)));
@@ -202,10 +225,13 @@ private slots:
         QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("movie");
         QTest::addColumn<QString>("page");
-        for (int lesson = 1; lesson <= 13; ++lesson) {
-            const QString cmd = lesson <= 9 ? QStringLiteral("0%1").arg(lesson) : QStringLiteral("mn%1").arg(lesson - 9);
-            QTest::newRow(qPrintable(cmd)) << cmd << QStringLiteral("image\\flash\\%1.swf").arg(lesson, 2, 10, QLatin1Char('0'))
-                                           << QStringLiteral("image\\web\\unit%1\\index1.html").arg(lesson);
+        // The rows of the table; tablesMatchTheCourse checks the table itself.
+        for (const MenuCommand& row : menuCommands()) {
+            if (row.action != MenuAction::OpenLesson)
+                continue;
+            const QString cmd = QString::fromUtf16(row.command);
+            QTest::newRow(qPrintable(cmd)) << cmd << QString::fromLatin1(content::lessonMovie(row.lesson))
+                                           << QString::fromLatin1(content::firstPage(row.lesson));
         }
     }
     void eachLessonCommandOpensItsLesson()
@@ -322,12 +348,11 @@ private slots:
     {
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("page");
-        const int pages[] = {4, 4, 4, 4, 4, 4, 4, 4, 5, 2, 2, 2, 2};
-        for (int unit = 1; unit <= 13; ++unit)
-            for (int p = 1; p <= pages[unit - 1]; ++p) {
-                const QString code = QStringLiteral("%1-%2").arg(unit).arg(p);
-                QTest::newRow(qPrintable(code)) << code << QStringLiteral("image\\web\\unit%1\\index%2.html").arg(unit).arg(p);
-            }
+        // Every page of the course, by the code its unit and page number make.
+        for (const content::Page& page : content::kPages) {
+            const QString code = QStringLiteral("%1-%2").arg(page.unit).arg(page.page);
+            QTest::newRow(qPrintable(code)) << code << QString::fromLatin1(page.path);
+        }
     }
     void eachSectionCodeShowsItsPage()
     {
@@ -429,19 +454,33 @@ private slots:
 
     // ---- the tables themselves -------------------------------------------
 
-    void tablesNameOnlyFilesOfTheCourse()
+    void tablesMatchTheCourse()
     {
-        QSet<QString> seen;
-        for (const auto& row : lessonCommands()) {
-            QVERIFY2(!seen.contains(QString::fromUtf16(row.command)), "a command appears twice");
-            seen.insert(QString::fromUtf16(row.command));
-            if (row.action == LessonAction::ShowPage)
-                QCOMPARE(QString::fromLatin1(row.pagePath),
-                         QStringLiteral("image\\web\\unit%1\\index%2.html").arg(row.unit).arg(row.page));
+        // The menu: exit first, then the thirteen lessons in order.
+        const QStringList menu{"exit", "01", "02", "03", "04", "05", "06", "07", "08", "09", "mn1", "mn2", "mn3", "mn4"};
+        QCOMPARE(menuCommands().size(), size_t(menu.size()));
+        for (size_t i = 0; i < menuCommands().size(); ++i) {
+            const MenuCommand& row = menuCommands()[i];
+            QCOMPARE(QString::fromUtf16(row.command), menu[int(i)]);
+            QCOMPARE(row.action, i == 0 ? MenuAction::Exit : MenuAction::OpenLesson);
+            QCOMPARE(row.lesson, int(i));
         }
-        QCOMPARE(seen.size(), 47);
-        QCOMPARE(menuCommands().size(), size_t(14));
-        QCOMPARE(QString::fromUtf16(menuCommands().front().command), QStringLiteral("exit"));
+
+        // The lesson movies: back and exit, then one code "unit-page" for
+        // each page of the course, in the course's order.
+        const auto rows = lessonCommands();
+        QCOMPARE(rows.size(), 2 + content::kPageCount);
+        QCOMPARE(QString::fromUtf16(rows[0].command), QStringLiteral("back"));
+        QCOMPARE(rows[0].action, LessonAction::Back);
+        QCOMPARE(QString::fromUtf16(rows[1].command), QStringLiteral("exit"));
+        QCOMPARE(rows[1].action, LessonAction::Exit);
+        for (size_t i = 0; i < content::kPageCount; ++i) {
+            const LessonCommand& row = rows[2 + i];
+            const content::Page& page = content::kPages[i];
+            QCOMPARE(row.action, LessonAction::ShowPage);
+            QCOMPARE(row.page, &page);
+            QCOMPARE(QString::fromUtf16(row.command), QStringLiteral("%1-%2").arg(page.unit).arg(page.page));
+        }
     }
 };
 

@@ -1,10 +1,12 @@
 #pragma once
-// A scriptable media system for tests. Install it with MockMediaScope, set
-// what the next opens do in `script`, drive the open device through
-// `device`, and read every call the player made in `calls`.
+// A scriptable media system for tests. Hand it to the player or to the
+// application, set what the next opens do in `script`, drive the open device
+// through `device` and the media's time with `advance`, and read every call
+// the player made in `calls`. The contract test runs the same suite over it
+// and over the real system.
 //
-//   tv::test::MockMediaSystem media;
-//   tv::test::MockMediaScope scope(media);
+//   testing_support::MockMediaSystem media;
+//   TMediaPlayer player(parent, &media);      // or TApplication app(name, &media)
 //   media.failNextOpen("Cannot open file");   // or media.script.hasVideo = false
 //   ... screen code opens and plays ...
 //   QCOMPARE(media.calls, QStringList({"open /x/ptdh.wmv", "play"}));
@@ -15,10 +17,13 @@
 #include <QList>
 #include <QStringList>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
-namespace tv::test {
+namespace testing_support {
+
+namespace media = tv::media;
 
 // What each open gives, until changed.
 struct MediaScript {
@@ -72,6 +77,18 @@ public:
         pos = script.length;
         playing = false;
     }
+    // Test side: the media's time runs on; a playing device moves with it,
+    // shows its next picture and stops at the end.
+    void advance(qint64 ms)
+    {
+        if (!isPlaying())
+            return;
+        pos = std::min(pos + ms, script.length);
+        if (pos == script.length)
+            playing = false;
+        if (script.hasVideo)
+            nextFrame();
+    }
 
     void log(const QString& call);
     int command(const QString& name, int result, bool nowPlaying, bool nowPaused);
@@ -93,7 +110,7 @@ public:
         if (failure) {
             const QString message = *failure;
             failure.reset();
-            throw EMCIDeviceError(message);
+            throw tv::EMCIDeviceError(message);
         }
         auto d = std::make_unique<MockMediaDevice>(*this, script);
         device = d.get();
@@ -111,21 +128,28 @@ public:
     // The next open throws EMCIDeviceError with this message; later ones work.
     void failNextOpen(const QString& message) { failure = message; }
 
+    // Back to a fresh system's script and records; open devices stay open.
+    void reset()
+    {
+        script = {};
+        calls.clear();
+        paths.clear();
+        failure.reset();
+    }
+
+    // The media's time runs on for every open device.
+    void advance(qint64 ms)
+    {
+        for (MockMediaDevice* d : std::as_const(live))
+            d->advance(ms);
+    }
+
     MediaScript script;
     QStringList calls;           // "open <path>", "play", "pause", "stop", "seek <ms>", "close"
     QList<QByteArray> paths;     // the bytes each open got
     MockMediaDevice* device = nullptr;  // the device open now, if any
     std::optional<QString> failure;
     QList<MockMediaDevice*> live;
-};
-
-// Installs the mock for its lifetime; the real system comes back after.
-class MockMediaScope {
-public:
-    explicit MockMediaScope(MockMediaSystem& system) { media::System::setInstance(&system); }
-    ~MockMediaScope() { media::System::setInstance(nullptr); }
-    MockMediaScope(const MockMediaScope&) = delete;
-    MockMediaScope& operator=(const MockMediaScope&) = delete;
 };
 
 inline MockMediaDevice::MockMediaDevice(MockMediaSystem& s, MediaScript sc) : system(&s), script(std::move(sc))
@@ -195,4 +219,4 @@ inline int MockMediaDevice::seek(qint64 ms)
     return 0;
 }
 
-}  // namespace tv::test
+}  // namespace testing_support

@@ -10,6 +10,7 @@ namespace testing_support {
 struct ErrorRecorder {
     QStringList messages;   // each error's message
     QStringList classes;    // its class name
+    QStringList files;      // the file it names, if any
 
     void install()
     {
@@ -17,12 +18,14 @@ struct ErrorRecorder {
             auto* ex = dynamic_cast<const tv::Exception*>(&e);
             messages << (ex ? ex->message() : QString::fromUtf8(e.what()));
             classes << QString::fromLatin1(ex ? ex->className() : "std::exception");
+            files << (ex ? ex->fileName() : QString());
         });
     }
     void clear()
     {
         messages.clear();
         classes.clear();
+        files.clear();
     }
 };
 

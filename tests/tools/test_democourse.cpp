@@ -24,8 +24,10 @@ struct Run {
   QString err;
 };
 
-Run runTool(const QStringList& args) {
+// In workDir, where relative output paths would land.
+Run runTool(const QStringList& args, const QString& workDir = {}) {
   QProcess p;
+  p.setWorkingDirectory(workDir);
   p.start(QStringLiteral(TAVRIN_MAKE_COURSE), args);
   if (!p.waitForFinished(120000)) return {};
   return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromLocal8Bit(p.readAllStandardError())};
@@ -163,13 +165,10 @@ class TestDemoCourse : public QObject {
   }
 
   void writesExactlyTheCourseFiles() {
-    QStringList expected{"flash/ptdh.wmv", "flash/zym.swf"};
-    const int pages[] = {4, 4, 4, 4, 4, 4, 4, 4, 5, 2, 2, 2, 2};
-    for (int n = 1; n <= 13; ++n) {
-      expected << QString::asprintf("flash/%02d.swf", n);
-      for (int p = 1; p <= pages[n - 1]; ++p) expected << QString("web/unit%1/index%2.html").arg(n).arg(p);
-    }
-    QCOMPARE(expected.size(), 60);
+    // Every file of the course, below image/.
+    QStringList expected;
+    for (const char* file : tavrin::content::kContentFiles)
+      expected << QString::fromLatin1(file).section('\\', 1).replace('\\', '/');
 
     QStringList found;
     QDirIterator it(image_, QDir::Files, QDirIterator::Subdirectories);
@@ -202,7 +201,10 @@ class TestDemoCourse : public QObject {
     for (const auto& [id, text] : m.texts) hasTitle |= text.text == "Quenmor";
     QVERIFY(hasTitle);
 
-    const QStringList commands{"01", "02", "03", "04", "05", "06", "07", "08", "09", "mn1", "mn2", "mn3", "mn4", "exit"};
+    // The menu screen's commands: the lessons in order, then exit last.
+    QStringList commands(kLessonCount + 1);
+    for (const tavrin::MenuCommand& row : tavrin::menuCommands())
+      commands[row.action == tavrin::MenuAction::Exit ? kLessonCount : row.lesson - 1] = QString::fromUtf16(row.command);
     const std::vector<swfread::StageButton> buttons = swfread::stageButtons(m);
     QCOMPARE(int(buttons.size()), commands.size());
     for (int i = 0; i < commands.size(); ++i) {
@@ -220,10 +222,11 @@ class TestDemoCourse : public QObject {
   void lesson_data() {
     QTest::addColumn<int>("lesson");
     QTest::addColumn<QStringList>("sections");
-    for (int n = 1; n <= 13; ++n) {
-      const int pages = n <= 8 ? 4 : n == 9 ? 5 : 2;
+    // The lesson screen's section codes of each lesson's unit.
+    for (int n = 1; n <= kLessonCount; ++n) {
       QStringList sections;
-      for (int p = 1; p <= pages; ++p) sections << QString("%1-%2").arg(n).arg(p);
+      for (const tavrin::LessonCommand& row : tavrin::lessonCommands())
+        if (row.page && row.page->unit == n) sections << QString::fromUtf16(row.command);
       QTest::addRow("%02d.swf", n) << n << sections;
     }
   }
@@ -240,7 +243,7 @@ class TestDemoCourse : public QObject {
     const QStringList commands = QStringList{"back", "exit"} + sections;
     const std::vector<swfread::StageButton> buttons = swfread::stageButtons(m);
     QCOMPARE(int(buttons.size()), commands.size());
-    const QRect pageArea(169, 149, 1016 - 169, 757 - 149);
+    const QRect pageArea = qrect(kPageArea);
     for (const swfread::StageButton& b : buttons) {
       const QString command = QString::fromStdString(b.command);
       QVERIFY2(commands.contains(command), qPrintable(command));
@@ -394,10 +397,10 @@ class TestDemoCourse : public QObject {
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.close();
     for (QString& a : args) a.replace("@FILE@", file.fileName());
-    const Run run = runTool(args);
+    const Run run = runTool(args, fresh.path());
     QCOMPARE(run.exitCode, exitCode);
     QVERIFY2(run.err.contains(message), qPrintable(run.err));
-    QVERIFY(!QDir(fresh.filePath("out")).exists());
+    QCOMPARE(QDir(fresh.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"file"});
   }
 };
 

@@ -1,12 +1,17 @@
-// Structure and stage geometry of the demo course, shared by its generator and
-// by tests that click its buttons. Coordinates are stage pixels of a
-// 1024 x 768 movie, origin top left.
+// Stage geometry of the demo course, and its structure as the course's and
+// the screens' tables give it, shared by its generator and by tests that
+// click its buttons. Coordinates are stage pixels, origin top left.
 #pragma once
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "content/contentlayout.h"
+#include "screens/commandtables.h"
+#include "screens/screensizes.h"
 
 namespace tavrin::democourse {
 
@@ -22,41 +27,49 @@ struct Point {
   int x, y;
 };
 
-inline constexpr int kStageWidth = 1024;
-inline constexpr int kStageHeight = 768;
-inline constexpr int kLessonCount = 13;
+// Both movie controls show their movie at one size, the stage's.
+inline constexpr int kStageWidth = TshowFlashSizes::kMovieWidth;
+inline constexpr int kStageHeight = TshowFlashSizes::kMovieHeight;
+static_assert(TzymSizes::kMovieWidth == kStageWidth && TzymSizes::kMovieHeight == kStageHeight);
+inline constexpr int kLessonCount = content::kLessonCount;
 
 // The lesson screen lays its HTML page over this part of a lesson movie.
-inline constexpr Box kPageArea{169, 149, 1016 - 169, 757 - 149};
+inline constexpr Box kPageArea{TshowFlashSizes::kPageLeft, TshowFlashSizes::kPageTop, TshowFlashSizes::kPageWidth,
+                               TshowFlashSizes::kPageHeight};
 
 // A point free of buttons and labels on the menu and on every lesson movie.
 inline constexpr Point kBackgroundSample{60, 720};
 
 // Pages of unit U; lesson N teaches unit N.
-constexpr int pageCount(int unit) {
-  if (unit >= 1 && unit <= 8) return 4;
-  if (unit == 9) return 5;
-  if (unit >= 10 && unit <= kLessonCount) return 2;
-  return 0;
+constexpr int pageCount(int unit) { return static_cast<int>(content::unitPages(unit).size()); }
+
+// A relative content path as a path below the course's image/ folder.
+inline std::string belowImage(std::string_view relative) {
+  std::string path(relative.substr(relative.find('\\') + 1));
+  std::replace(path.begin(), path.end(), '\\', '/');
+  return path;
 }
 
-inline std::string twoDigits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+inline std::string introPath() { return belowImage(content::kIntroVideo); }
+inline std::string menuPath() { return belowImage(content::kMenuMovie); }
+inline std::string lessonPath(int lesson) { return belowImage(content::lessonMovie(lesson)); }
+inline std::string pagePath(int unit, int page) { return belowImage(content::unitPages(unit)[page - 1].path); }
 
-// Paths below the course's image/ folder.
-inline std::string introPath() { return "flash/ptdh.wmv"; }
-inline std::string menuPath() { return "flash/zym.swf"; }
-inline std::string lessonPath(int lesson) { return "flash/" + twoDigits(lesson) + ".swf"; }
-inline std::string pagePath(int unit, int page) {
-  return "web/unit" + std::to_string(unit) + "/index" + std::to_string(page) + ".html";
+// The commands are ASCII; the movies raise them as such.
+inline std::string ascii(const char16_t* command) {
+  std::string text;
+  for (; *command; ++command) text.push_back(static_cast<char>(*command));
+  return text;
 }
 
-// The menu's commands, in button order: lessons 1-9 are "01".."09", lessons
-// 10-13 are "mn1".."mn4", then "exit".
+// The menu's commands, in button order: lessons 1 to 13, then exit.
 inline std::vector<std::string> menuCommands() {
   std::vector<std::string> commands;
   for (int lesson = 1; lesson <= kLessonCount; ++lesson)
-    commands.push_back(lesson <= 9 ? twoDigits(lesson) : "mn" + std::to_string(lesson - 9));
-  commands.push_back("exit");
+    for (const MenuCommand& row : tavrin::menuCommands())
+      if (row.lesson == lesson) commands.push_back(ascii(row.command));
+  for (const MenuCommand& row : tavrin::menuCommands())
+    if (row.action == MenuAction::Exit) commands.push_back(ascii(row.command));
   return commands;
 }
 
@@ -69,11 +82,11 @@ constexpr Box menuButtonRect(int index) {
   return {182 + (index / 7) * 360, 170 + (index % 7) * 70, 300, 56};
 }
 
-// "back", "exit", then one command "N-P" for each page of the lesson's unit.
+// "back", "exit", then the section code of each page of the lesson's unit.
 inline std::vector<std::string> lessonCommands(int lesson) {
-  std::vector<std::string> commands{"back", "exit"};
-  for (int page = 1; page <= pageCount(lesson); ++page)
-    commands.push_back(std::to_string(lesson) + "-" + std::to_string(page));
+  std::vector<std::string> commands;
+  for (const LessonCommand& row : tavrin::lessonCommands())
+    if (!row.page || row.page->unit == lesson) commands.push_back(ascii(row.command));
   return commands;
 }
 
