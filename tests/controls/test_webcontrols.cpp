@@ -10,6 +10,7 @@
 #include "platform/formloader.h"
 #include "platform/forms.h"
 #include "controls/webtestsupport.h"
+#include "platform/platform.h"
 #include "support/recorder.h"
 #include "tools/swf/swfwriter.h"
 
@@ -548,9 +549,9 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    return webtest::runTests<TestWebControls>(argc, argv, "test_webcontrols", [] {
-        tv::registerPlatformClasses();
-        tavrin::registerControlClasses();
+    return webtest::runTests<TestWebControls>(argc, argv, "test_webcontrols", [](tv::Platform& platform) {
+        tv::registerPlatformClasses(platform.components);
+        tavrin::registerControlClasses(platform);
     });
 }
 

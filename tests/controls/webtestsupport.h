@@ -4,6 +4,7 @@
 // written at test time, scripts run in a page, and main().
 #include "controls/web/webcontrols.h"
 #include "platform/application.h"
+#include "platform/platform.h"
 #include "tools/swf/swfwriter.h"
 
 #include <QCoreApplication>
@@ -66,16 +67,17 @@ inline QVariant evalJs(QWebEnginePage* page, const QString& code, int timeoutMs 
     return state->second;
 }
 
-// The engine set up with the build's Ruffle, the application object, then
-// the tests; before is run first, before anything else.
+// The engine set up with the build's Ruffle, what more the tests register,
+// the application object, then the tests.
 template <typename Tests>
-int runTests(int argc, char** argv, const char* name, const std::function<void()>& before = {})
+int runTests(int argc, char** argv, const char* name, const std::function<void(tv::Platform&)>& more = {})
 {
-    if (before)
-        before();
-    tavrin::web::installWebControls();
+    tv::Platform platform;
+    tavrin::web::installWebControls(platform);
     tavrin::web::setRuffleDirectory(QStringLiteral(TAVRIN_RUFFLE_DIR));
-    tv::TApplication app(name);
+    if (more)
+        more(platform);
+    tv::TApplication app(name, platform);
     app.Initialize();
     Tests t;
     return QTest::qExec(&t, argc, argv);

@@ -5,6 +5,7 @@
 #include "platform/extctrls.h"
 #include "platform/formloader.h"
 #include "platform/forms.h"
+#include "platform/platform.h"
 #include "support/fakecontrols.h"
 #include "support/recorder.h"
 
@@ -293,15 +294,15 @@ private slots:
 
     void hostedControlNeedsARegisteredClass()
     {
-        tv::ControlRegistry::instance().unregisterClass(QStringLiteral("{1234}"));
+        ControlRegistry registry;
         struct Probe : TOleControl {
-            Probe() : TOleControl(QStringLiteral("{1234}"), nullptr) {}
+            explicit Probe(const ControlRegistry& r) : TOleControl(r, QStringLiteral("{1234}"), nullptr) {}
             int eventDispId(const QString&) const override { return -1; }
         };
-        QVERIFY_THROWS_EXCEPTION(EOleSysError, Probe());
-        tv::ControlRegistry::instance().registerClass(
-            QStringLiteral("{1234}"), [](QWidget*) { return std::make_unique<FakeControl>(QStringLiteral("{1234}")); });
-        Probe p;
+        QVERIFY_THROWS_EXCEPTION(EOleSysError, Probe{registry});
+        registry.registerClass(QStringLiteral("{1234}"),
+                               [](QWidget*) { return std::make_unique<FakeControl>(QStringLiteral("{1234}")); });
+        Probe p(registry);
         tv::setControlHeight(&p, 200);
         tv::setControlWidth(&p, 300);
         QCOMPARE(p.oleObject()->widget()->geometry(), QRect(0, 0, 300, 200));
@@ -330,8 +331,9 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    registerPlatformClasses();
-    TApplication app("test_forms");
+    Platform platform;
+    registerPlatformClasses(platform.components);
+    TApplication app("test_forms", platform);
     TestForms t;
     return QTest::qExec(&t, argc, argv);
 }
