@@ -210,7 +210,7 @@ Starts runStarts(int runs)
 }
 
 struct Memory {
-    double pss = NAN, rss = NAN, peakPss = NAN, peakRss = NAN;
+    double pss = NAN, rss = NAN, peakPss = NAN, peakRss = NAN, anon = NAN;
     int processes = 0;
 };
 
@@ -223,6 +223,7 @@ Memory memoryAt(const Child& c, const QString& label)
         m.processes = l->value(4).toInt();
         m.peakPss = l->value(5).toDouble() / 1024;
         m.peakRss = l->value(6).toDouble() / 1024;
+        m.anon = l->value(7).toDouble() / 1024;
     }
     return m;
 }
@@ -310,7 +311,7 @@ Switches switchesOf(const Child& c)
 struct Peer {
     QString version = QStringLiteral("(left out)");
     std::vector<double> menuPage, menuProcess, lessonPage, lessonProcess;
-    std::vector<double> pss, rss;  // MiB, every run
+    std::vector<double> pss, rss, anon;  // MiB, every run
     QMap<QString, TreeMemory> byType;  // of the last menu run
 };
 
@@ -346,6 +347,7 @@ Peer runPeer(int menuRuns)
         if (run->memory.processes) {
             peer.pss.push_back(run->memory.pssKb / 1024.0);
             peer.rss.push_back(run->memory.rssKb / 1024.0);
+            peer.anon.push_back(run->memory.anonKb / 1024.0);
             if (menu)
                 peer.byType = run->byType;
         }
@@ -671,6 +673,7 @@ int runDriver(int argc, char** argv)
     const Memory memEnd = memoryAt(session, QStringLiteral("switch-%1").arg(nSwitches));
     const double growth = (memEnd.pss - mem13.pss) / mem13.pss * 100;
     const double growthRss = (memEnd.rss - mem13.rss) / mem13.rss * 100;
+    const double growthAnon = (memEnd.anon - mem13.anon) / mem13.anon * 100;
 
     const Summary sMenu = summarize(starts.menu), sWarm = summarize(sw.warm.both);
     const Summary sExpose = summarize(sw.backExpose), sScreen = summarize(sw.backScreen);
@@ -724,10 +727,10 @@ int runDriver(int argc, char** argv)
     t.add(QStringLiteral("\"back\" -> menu on the screen (pixel read back)"), spread90(sScreen), QStringLiteral("median <= 16"),
           verdict(sScreen.count, sScreen.median <= 16));
 
-    t.section(QStringLiteral("Memory (PSS / RSS; peak = highest 250 ms sample since the mark before)"));
+    t.section(QStringLiteral("Memory (PSS / RSS / anonymous PSS; peak = highest 250 ms sample since the mark before)"));
     const auto memRow = [&t](const QString& label, const Memory& m) {
-        t.add(label, QStringLiteral("%1 / %2 (peak %3 / %4, %5 processes)")
-                         .arg(num(m.pss), num(m.rss), num(m.peakPss), num(m.peakRss))
+        t.add(label, QStringLiteral("%1 / %2 / %3 (peak %4 / %5, %6 processes)")
+                         .arg(num(m.pss), num(m.rss), num(m.anon), num(m.peakPss), num(m.peakRss))
                          .arg(m.processes));
     };
     memRow(QStringLiteral("after start (menu shown, settled)"), memStart);
@@ -736,7 +739,9 @@ int runDriver(int argc, char** argv)
     for (const QStringList& l : session.lines)
         if (l.value(0) == QLatin1String("mem") && l.value(1).startsWith(QLatin1String("trend-")))
             t.add(QStringLiteral("  at switch %1").arg(l.value(1).mid(6)),
-                  QStringLiteral("%1 / %2").arg(num(l.value(2).toDouble() / 1024), num(l.value(3).toDouble() / 1024)));
+                  QStringLiteral("%1 / %2 / %3")
+                      .arg(num(l.value(2).toDouble() / 1024), num(l.value(3).toDouble() / 1024),
+                           num(l.value(7).toDouble() / 1024)));
     const QMap<QString, double> at13 = processesAt(session, QStringLiteral("switch-13"));
     const QMap<QString, double> atEnd = processesAt(session, QStringLiteral("switch-%1").arg(nSwitches));
     QStringList byProcess;
@@ -750,6 +755,8 @@ int runDriver(int argc, char** argv)
           QStringLiteral("< 5 %"), verdict(!std::isnan(growth), growth < 5));
     t.add(QStringLiteral("RSS growth, lesson 13 -> switch %1").arg(nSwitches), num(growthRss, 1) + QStringLiteral(" %"),
           QStringLiteral("< 5 %"), verdict(!std::isnan(growthRss), growthRss < 5));
+    t.add(QStringLiteral("anonymous PSS growth, lesson 13 -> switch %1").arg(nSwitches), num(growthAnon, 1) + QStringLiteral(" %"),
+          QStringLiteral("< 5 %"), verdict(!std::isnan(growthAnon), growthAnon < 5));
 
     t.section(QStringLiteral("Peer: headless Chromium, a cold process and profile per load"));
     t.add(QStringLiteral("menu movie: navigation -> first frame"), spread(summarize(peer.menuPage)));
@@ -758,6 +765,7 @@ int runDriver(int argc, char** argv)
     t.add(QStringLiteral("lesson movies: process start -> first frame"), spread(summarize(peer.lessonProcess)));
     t.add(QStringLiteral("memory 2 s after the first frame, PSS"), spread(summarize(peer.pss)));
     t.add(QStringLiteral("memory 2 s after the first frame, RSS"), spread(summarize(peer.rss)));
+    t.add(QStringLiteral("memory 2 s after the first frame, anonymous PSS"), spread(summarize(peer.anon)));
     QStringList peerTypes;
     for (auto it = peer.byType.begin(); it != peer.byType.end(); ++it)
         peerTypes << QStringLiteral("%1 %2 / %3").arg(it.key(), num(it.value().pssKb / 1024.0), num(it.value().rssKb / 1024.0));

@@ -2,6 +2,7 @@
 
 #include "platform/application.h"
 #include "platform/formloader.h"
+#include "platform/platform.h"
 
 #include "platform/olectrls.h"
 
@@ -153,7 +154,10 @@ void TForm::construct(const QByteArray& description)
         throw EReadError(QStringLiteral("Stored description is of class %1, not %2").arg(root.className, formClassName()));
     Publisher publisher;
     publish(publisher);
-    loadForm(this, root, publisher);
+    // Made of the classes the application was given.
+    if (!Application)
+        throw EInvalidOperation(QStringLiteral("No application object to make %1 with").arg(formClassName()));
+    loadForm(this, root, publisher, Application->platform().components);
     for (TOleControl* control : findChildren<TOleControl*>())
         connect(control, &TOleControl::contentChanged, this, &TForm::onContentChanged);
     if (onCreate_)

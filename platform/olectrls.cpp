@@ -7,12 +7,6 @@
 
 namespace tv {
 
-ControlRegistry& ControlRegistry::instance()
-{
-    static ControlRegistry registry;
-    return registry;
-}
-
 void ControlRegistry::registerClass(const QString& clsid, Factory factory)
 {
     factories_[clsid.toUpper()] = std::move(factory);
@@ -34,8 +28,8 @@ std::unique_ptr<OleObject> ControlRegistry::create(const QString& clsid, QWidget
     return object;
 }
 
-TOleControl::TOleControl(const QString& clsid, QWidget* parent)
-    : QWidget(parent), clsid_(clsid), object_(ControlRegistry::instance().create(clsid, this))
+TOleControl::TOleControl(const ControlRegistry& registry, const QString& clsid, QWidget* parent)
+    : QWidget(parent), clsid_(clsid), object_(registry.create(clsid, this))
 {
     if (QWidget* w = object_->widget()) {
         w->setParent(this);

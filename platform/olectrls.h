@@ -53,11 +53,11 @@ private:
     std::function<void()> contentSink_;
 };
 
-// Creates control objects from their class identifiers. Tests register doubles.
+// Creates control objects from their class identifiers; the player's holds
+// the real ones, a test's its doubles.
 class ControlRegistry {
 public:
     using Factory = std::function<std::unique_ptr<OleObject>(QWidget* parent)>;
-    static ControlRegistry& instance();
     void registerClass(const QString& clsid, Factory factory);
     void unregisterClass(const QString& clsid);
     // Throws EOleSysError "Class not registered" when no factory is known
@@ -71,9 +71,9 @@ private:
 class TOleControl : public QWidget, public StoredComponent {
     Q_OBJECT
 public:
-    // Creates the control object at once: a control that can't be created
-    // makes the construction of its form fail.
-    TOleControl(const QString& clsid, QWidget* parent);
+    // Creates the control object from `registry` at once: a control that
+    // can't be created makes the construction of its form fail.
+    TOleControl(const ControlRegistry& registry, const QString& clsid, QWidget* parent);
     ~TOleControl() override;
 
     QString classId() const { return clsid_; }

@@ -5,6 +5,7 @@
 #include "platform/extctrls.h"
 #include "platform/formloader.h"
 #include "platform/forms.h"
+#include "platform/platform.h"
 #include "support/fakecontrols.h"
 #include "support/recorder.h"
 
@@ -124,7 +125,7 @@ const QString kDrawingClsid = QStringLiteral("{D4A3}");
 
 class TDrawing : public TOleControl {
 public:
-    explicit TDrawing(QWidget* parent) : TOleControl(kDrawingClsid, parent) {}
+    TDrawing(const ControlRegistry& registry, QWidget* parent) : TOleControl(registry, kDrawingClsid, parent) {}
     DrawingObject* drawing() const { return static_cast<DrawingObject*>(oleObject()); }
 
 protected:
@@ -154,11 +155,13 @@ const QByteArray kDrawingForm = R"(object frm: TDrawingForm
 end
 )";
 
-void registerDrawing()
+void registerDrawing(Platform& platform)
 {
-    ControlRegistry::instance().registerClass(kDrawingClsid, [](QWidget*) { return std::make_unique<DrawingObject>(); });
-    ComponentClasses::instance().registerClass(QStringLiteral("TDrawing"),
-                                               [](TForm*, QWidget* parent) -> QObject* { return new TDrawing(parent); });
+    platform.controls.registerClass(kDrawingClsid, [](QWidget*) { return std::make_unique<DrawingObject>(); });
+    ControlRegistry* registry = &platform.controls;
+    platform.components.registerClass(QStringLiteral("TDrawing"), [registry](TForm*, QWidget* parent) -> QObject* {
+        return new TDrawing(*registry, parent);
+    });
 }
 
 // A screen of the application's, made as the start-up makes its screens.
@@ -361,15 +364,15 @@ private slots:
 
     void hostedControlNeedsARegisteredClass()
     {
-        tv::ControlRegistry::instance().unregisterClass(QStringLiteral("{1234}"));
+        ControlRegistry registry;
         struct Probe : TOleControl {
-            Probe() : TOleControl(QStringLiteral("{1234}"), nullptr) {}
+            explicit Probe(const ControlRegistry& r) : TOleControl(r, QStringLiteral("{1234}"), nullptr) {}
             int eventDispId(const QString&) const override { return -1; }
         };
-        QVERIFY_THROWS_EXCEPTION(EOleSysError, Probe());
-        tv::ControlRegistry::instance().registerClass(
-            QStringLiteral("{1234}"), [](QWidget*) { return std::make_unique<FakeControl>(QStringLiteral("{1234}")); });
-        Probe p;
+        QVERIFY_THROWS_EXCEPTION(EOleSysError, Probe{registry});
+        registry.registerClass(QStringLiteral("{1234}"),
+                               [](QWidget*) { return std::make_unique<FakeControl>(QStringLiteral("{1234}")); });
+        Probe p(registry);
         tv::setControlHeight(&p, 200);
         tv::setControlWidth(&p, 300);
         QCOMPARE(p.oleObject()->widget()->geometry(), QRect(0, 0, 300, 200));
@@ -454,9 +457,10 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    registerPlatformClasses();
-    registerDrawing();
-    TApplication app("test_forms");
+    Platform platform;
+    registerPlatformClasses(platform.components);
+    registerDrawing(platform);
+    TApplication app("test_forms", platform);
     TestForms t;
     return QTest::qExec(&t, argc, argv);
 }

@@ -4,6 +4,7 @@
 // failure that ends the program once it has been seen.
 #include "platform/application.h"
 #include "platform/forms.h"
+#include "platform/platform.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -115,7 +116,8 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    TApplication app("test_reports");
+    Platform platform;
+    TApplication app("test_reports", platform);
     TestReports t;
     return QTest::qExec(&t, argc, argv);
 }
