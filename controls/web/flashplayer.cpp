@@ -337,11 +337,13 @@ void FlashPlayerObject::onPresented(int generation)
     // after it (a movie's view renders at the movie's frame rate). A movie
     // new to the page, or a view shown for the first time, takes a few
     // renders more: its first frames reach the scene later, and the view
-    // shows its background colour meanwhile. A movie drawn before and
-    // shown again is there at the first.
+    // shows its background colour meanwhile. (A movie shown again is
+    // counted from the show.)
+    if (presenting_ == generation)
+        return;
     presenting_ = generation;
     rendersBefore_ = frames_->count();
-    rendersNeeded_ = generation == drawnBefore_ ? 1 : 3;
+    rendersNeeded_ = 3;
 }
 
 void FlashPlayerObject::onViewRendered()
@@ -356,6 +358,14 @@ bool FlashPlayerObject::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == view_ && (event->type() == QEvent::Hide || event->type() == QEvent::Show)) {
         presented_ = presenting_ = 0;
+        // A movie drawn before and shown again: the view's first render
+        // after the show brings its picture back, no need to wait for the
+        // page to draw anew.
+        if (event->type() == QEvent::Show && generation_ != 0 && generation_ == drawnBefore_) {
+            presenting_ = generation_;
+            rendersBefore_ = frames_->count();
+            rendersNeeded_ = 1;
+        }
         contentChanged();
     }
     return false;
