@@ -128,9 +128,22 @@ public:
 protected:
     bool eventFilter(QObject* o, QEvent* event) override
     {
+        // A screen's own activation comes once its window maps, after the
+        // box has taken the focus: without a window manager nothing gives
+        // the focus back, and Return or Escape went to the screen.
+        if (event->type() == QEvent::WindowActivate && o == activating_ && o->isWidgetType()) {
+            activating_ = nullptr;
+            if (box_)
+                QTimer::singleShot(0, this, [this] {
+                    if (box_)
+                        box_->activateWindow();
+                });
+        }
         if ((event->type() == QEvent::Show || event->type() == QEvent::Hide) && qobject_cast<TForm*>(o)) {
-            if (event->type() == QEvent::Show)
+            if (event->type() == QEvent::Show) {
                 front_ = static_cast<TForm*>(o);
+                activating_ = front_;
+            }
             // After the screen's own raise, which follows its show.
             if (box_ && !restackQueued_) {
                 restackQueued_ = true;
@@ -213,6 +226,8 @@ private:
     std::optional<Report> shown_;
     QPointer<QMessageBox> box_;
     QPointer<TForm> front_;
+    // The screen last shown, until it has been activated.
+    QPointer<TForm> activating_;
     bool restackQueued_ = false;
 };
 

@@ -179,6 +179,9 @@ void xdotool(const QStringList& args)
     QProcess::execute("xdotool", args);
 }
 
+// How the user closes a report: its keys, or a click on its button.
+enum class Dismiss { Return, Escape, Click };
+
 struct Case {
     std::function<void(const QString& dir)> breakIt;
     bool openLesson;        // the fault shows only once lesson 1 is opened
@@ -227,6 +230,7 @@ private slots:
     {
         QTest::addColumn<bool>("managed");
         QTest::addColumn<Case>("c");
+        QTest::addColumn<int>("turn");
         const QString video = "image/flash/ptdh.wmv";
         const QString menu = "image/flash/zym.swf";
         const QString lesson = "image/flash/01.swf";
@@ -247,15 +251,19 @@ private slots:
             {"no Ruffle files", {remove("ruffle"), false, {"Ruffle's folder is missing"}, "ruffle", 1}},
             {"broken Ruffle file", {garbage("ruffle/ruffle.js"), false, {"ruffle.js did not run"}, "ruffle/ruffle.js", 1}},
         };
+        // Each way of closing a report, taken in turn, meets every kind of
+        // screen under it, with and without a window manager.
+        int turn = 0;
         for (bool managed : {false, true})
             for (const auto& [name, c] : cases)
-                QTest::addRow("%s%s", name, managed ? ", window manager" : "") << managed << c;
+                QTest::addRow("%s%s", name, managed ? ", window manager" : "") << managed << c << turn++;
     }
 
     void reportsComeOnTop()
     {
         QFETCH(bool, managed);
         QFETCH(Case, c);
+        QFETCH(int, turn);
         if (managed)
             startWindowManager();
         const QString dir = layCourse(QTest::currentDataTag());
@@ -314,8 +322,20 @@ private slots:
                 const QString named = QString(" (%1/%2)").arg(dir, c.file);
                 QVERIFY2(output.contains(named.toUtf8()), output.constData());
             }
-            xdotool({"windowfocus", QString::number(report.id)});
-            xdotool({"key", "Return"});
+            // No focusing by hand: the keys go where the player put the focus.
+            switch (Dismiss((turn + i) % 3)) {
+            case Dismiss::Return:
+                xdotool({"key", "Return"});
+                break;
+            case Dismiss::Escape:
+                xdotool({"key", "Escape"});
+                break;
+            case Dismiss::Click:
+                // The box's one button, at its lower right corner.
+                xdotool({"mousemove", QString::number(report.rect.right() - 50), QString::number(report.rect.bottom() - 24),
+                         "click", "1"});
+                break;
+            }
             QVERIFY(waitUntil([&] {
                 const QList<Window> now = dialogs();
                 return now.isEmpty() || now.first().id != report.id || player.state() == QProcess::NotRunning;
