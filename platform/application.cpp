@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMessageBox>
 #include <QSocketNotifier>
@@ -21,6 +20,7 @@
 #include <deque>
 #include <optional>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tv {
@@ -71,6 +71,29 @@ char* g_argv[2] = {nullptr, nullptr};
 
 }  // namespace
 
+namespace content = tavrin::content;
+
+// The bytes the system knows a reported file by: the folder's own bytes
+// where the name starts with the program's folder, the rest in the
+// locale's code page (Qt 6 would take every name for UTF-8); none when the
+// locale can't spell it.
+static std::optional<std::string> systemName(const QString& name)
+{
+    try {
+        return content::localBytes(name.toStdU16String());
+    } catch (const content::UnspellableFolder&) {
+        return std::nullopt;
+    }
+}
+
+// Text for the terminal, which reads the locale's code page.
+static std::string terminalText(const QString& text)
+{
+    if (auto bytes = content::narrow(text.toStdU16String(), content::CodePage::threadCodePage()))
+        return *bytes;
+    return text.toStdString();
+}
+
 // What a report shows: the error's own text, then the file it concerns and
 // its folder each on a line of their own, then the error's class.
 static QString reportDetail(const std::exception& error)
@@ -80,13 +103,15 @@ static QString reportDetail(const std::exception& error)
         return {};
     QStringList lines;
     if (!e->fileName().isEmpty()) {
-        const QFileInfo info(e->fileName());
-        const QString path = QDir::toNativeSeparators(QDir::cleanPath(info.absoluteFilePath()));
-        if (info.isDir()) {
-            lines << QStringLiteral("Folder: %1").arg(path);
+        const QString path = QDir::cleanPath(QDir::current().absoluteFilePath(e->fileName()));
+        const auto bytes = systemName(path);
+        struct stat st = {};
+        if (bytes && ::stat(bytes->c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            lines << QStringLiteral("Folder: %1").arg(QDir::toNativeSeparators(path));
         } else {
-            lines << QStringLiteral("File: %1").arg(info.fileName());
-            lines << QStringLiteral("Folder: %1").arg(QDir::toNativeSeparators(info.absolutePath()));
+            const qsizetype cut = path.lastIndexOf(QLatin1Char('/'));
+            lines << QStringLiteral("File: %1").arg(path.mid(cut + 1));
+            lines << QStringLiteral("Folder: %1").arg(QDir::toNativeSeparators(cut > 0 ? path.left(cut) : QStringLiteral("/")));
         }
     }
     lines << QStringLiteral("(%1)").arg(QLatin1String(e->className()));
@@ -116,8 +141,10 @@ public:
                 return;
             }
         const QString file = e ? e->fileName() : QString();
-        std::fprintf(stderr, "Tavrin: %s%s\n", describeError(error).toLocal8Bit().constData(),
-                     file.isEmpty() ? "" : qPrintable(QStringLiteral(" (%1)").arg(QDir::toNativeSeparators(file))));
+        std::string named;
+        if (!file.isEmpty())
+            named = " (" + systemName(file).value_or(terminalText(file)) + ")";
+        std::fprintf(stderr, "Tavrin: %s%s\n", terminalText(describeError(error)).c_str(), named.c_str());
         std::fflush(stderr);
         waiting_.push_back(std::move(r));
         showNext();
