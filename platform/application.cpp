@@ -277,7 +277,7 @@ void installSignalHandling()
     }
 }
 
-QString displayProblem(const QString& programPath)
+std::string displayProblem(std::string_view programPath)
 {
     // Only the X platform needs a server; another one named by the user
     // (offscreen, wayland) is the user's affair.
@@ -285,20 +285,25 @@ QString displayProblem(const QString& programPath)
     if (!platform.isEmpty() && !platform.startsWith("xcb"))
         return {};
     const QByteArray display = qgetenv("DISPLAY");
-    QString why;
+    std::string why;
     if (display.isEmpty()) {
-        why = QStringLiteral("no X display (DISPLAY is not set)");
+        why = "no X display (DISPLAY is not set)";
     } else {
         xcb_connection_t* c = xcb_connect(nullptr, nullptr);
         const bool failed = xcb_connection_has_error(c) != 0;
         xcb_disconnect(c);
         if (!failed)
             return {};
-        why = QStringLiteral("no X display (cannot connect to DISPLAY=%1)").arg(QString::fromLocal8Bit(display));
+        why = "no X display (cannot connect to DISPLAY=" + display.toStdString() + ")";
     }
-    return QStringLiteral("Tavrin: %1; to run it without one, start it in a virtual X server: "
-                          "xvfb-run -a -s '-screen 0 1280x1024x24' %2")
-        .arg(why, programPath);
+    // The program's name in its own bytes, quoted for the shell, so that the
+    // command runs as it is pasted whatever the folder is called.
+    std::string quoted = "'";
+    for (char ch : programPath)
+        quoted += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
+    quoted += '\'';
+    return "Tavrin: " + why + "; to run it without one, start it in a virtual X server: "
+           "xvfb-run -a -s '-screen 0 1280x1024x24' " + quoted;
 }
 
 void registerEngine(Engine engine)

@@ -19,6 +19,10 @@
 #include <xcb/xcb.h>
 
 #include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -352,30 +356,68 @@ private slots:
 
     // Without a display: one line saying so and how to run it, exit code 1,
     // no abort.
+    // The command it suggests must run as pasted: also from a folder whose
+    // name is in the locale's code page and holds a space and a quote.
     void noDisplay_data()
     {
         QTest::addColumn<QString>("display");
-        QTest::newRow("unset") << QString();
-        QTest::newRow("no server") << ":4711";
+        QTest::addColumn<QByteArray>("locale");
+        QTest::addColumn<QByteArray>("folder");  // the program's folder's name, in bytes; empty: the course's
+        QTest::newRow("unset") << QString() << QByteArray() << QByteArray();
+        QTest::newRow("no server") << ":4711" << QByteArray() << QByteArray();
+        QTest::newRow("unset, GBK folder name") << QString() << QByteArray("zh_CN.GBK")
+                                                << QByteArray("k \xd6\xd0\xce\xc4\xd5\x5c's");
     }
 
     void noDisplay()
     {
         QFETCH(QString, display);
+        QFETCH(QByteArray, locale);
+        QFETCH(QByteArray, folder);
+        QString program = QDir(g_course).filePath("tavrin");
+        if (!folder.isEmpty()) {
+            // Qt 6 would spell the name in UTF-8: the folder is made by its
+            // bytes and started through a link (the program finds its own
+            // name from the system, so the link's name is not seen).
+            const QString parent = QDir::current().absoluteFilePath("broken/no display");
+            QCOMPARE(QProcess::execute("rm", {"-rf", parent}), 0);
+            QVERIFY(QDir().mkpath(parent));
+            const QByteArray dir = QFile::encodeName(parent) + '/' + folder;
+            QCOMPARE(::mkdir(dir.constData(), 0700), 0);
+            QFile exe(program);
+            QVERIFY(exe.open(QIODevice::ReadOnly));
+            const QByteArray bytes = exe.readAll();
+            const int fd = ::open((dir + "/tavrin").constData(), O_CREAT | O_WRONLY | O_TRUNC, 0700);
+            QVERIFY(fd >= 0);
+            QCOMPARE(::write(fd, bytes.constData(), bytes.size()), ssize_t(bytes.size()));
+            ::close(fd);
+            program = parent + "/link";
+            QCOMPARE(::symlink((dir + "/tavrin").constData(), QFile::encodeName(program).constData()), 0);
+        }
         QProcess player;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove("DISPLAY");
         env.remove("QT_QPA_PLATFORM");
         if (!display.isEmpty())
             env.insert("DISPLAY", display);
+        if (!locale.isEmpty()) {
+            env.insert("LANG", locale);
+            env.insert("LC_ALL", locale);
+        }
         player.setProcessEnvironment(env);
-        player.start(QDir(g_course).filePath("tavrin"), {});
+        player.start(program, {});
         QVERIFY(player.waitForFinished(15000));
         QCOMPARE(player.exitStatus(), QProcess::NormalExit);
         QCOMPARE(player.exitCode(), 1);
-        const QStringList lines = QString::fromLocal8Bit(player.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
-        QCOMPARE(lines.size(), 1);
-        QVERIFY2(lines[0].contains("no X display") && lines[0].contains("xvfb-run"), qPrintable(lines[0]));
+        const QByteArrayList lines = player.readAllStandardError().split('\n');
+        QCOMPARE(lines.size(), 2);  // one line, ended
+        const QByteArray& line = lines[0];
+        QVERIFY2(line.contains("no X display"), line.constData());
+        const QByteArray run = "xvfb-run -a -s '-screen 0 1280x1024x24' ";
+        const auto at = line.indexOf(run);
+        QVERIFY2(at >= 0, line.constData());
+        // The shell reads the program's name back as the real file.
+        QCOMPARE(std::system(("test -x " + line.mid(at + run.size())).constData()), 0);
     }
 
     // A signal while the start-up runs ends the program in order (exit 0);
