@@ -3,7 +3,7 @@
 #include "content/contentpath.h"
 #include "controls/hostedcontrols.h"
 #include "platform/application.h"
-#include "platform/formloader.h"
+#include "platform/platform.h"
 #include "screens/untPtdh.h"
 #include "screens/untShowFlash.h"
 #include "screens/untZym.h"
@@ -22,11 +22,11 @@ static void initResources()
 
 namespace tavrin {
 
-void registerComponentClasses()
+void registerComponentClasses(tv::Platform& platform)
 {
     initResources();
-    tv::registerPlatformClasses();
-    registerControlClasses();
+    tv::registerPlatformClasses(platform.components);
+    registerControlClasses(platform);
 }
 
 void Tavrin()
@@ -40,7 +40,7 @@ void Tavrin()
     tv::Application->Run();
 }
 
-int runPlayer(tv::media::System* media)
+int runPlayer(tv::Platform& platform, tv::media::System* media)
 {
     // Each movie and screen switch frees large buffers; with glibc's sliding
     // threshold they stay in the heap and the process grows lesson by lesson.
@@ -52,8 +52,8 @@ int runPlayer(tv::media::System* media)
         std::fprintf(stderr, "%s\n", noDisplay.c_str());
         return 1;
     }
-    registerComponentClasses();
-    tv::TApplication application("tavrin", media);
+    registerComponentClasses(platform);
+    tv::TApplication application("tavrin", platform, media);
     try {
         Tavrin();
     } catch (const std::exception& e) {

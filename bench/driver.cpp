@@ -3,6 +3,7 @@
 #include "bench/clock.h"
 #include "bench/markers.h"
 #include "bench/peer.h"
+#include "bench/screen.h"
 #include "bench/stats.h"
 
 #include <QCommandLineParser>
@@ -209,7 +210,7 @@ Starts runStarts(int runs)
 }
 
 struct Memory {
-    double pss = NAN, rss = NAN, peakPss = NAN, peakRss = NAN;
+    double pss = NAN, rss = NAN, peakPss = NAN, peakRss = NAN, anon = NAN;
     int processes = 0;
 };
 
@@ -222,6 +223,7 @@ Memory memoryAt(const Child& c, const QString& label)
         m.processes = l->value(4).toInt();
         m.peakPss = l->value(5).toDouble() / 1024;
         m.peakRss = l->value(6).toDouble() / 1024;
+        m.anon = l->value(7).toDouble() / 1024;
     }
     return m;
 }
@@ -309,7 +311,7 @@ Switches switchesOf(const Child& c)
 struct Peer {
     QString version = QStringLiteral("(left out)");
     std::vector<double> menuPage, menuProcess, lessonPage, lessonProcess;
-    std::vector<double> pss, rss;  // MiB, every run
+    std::vector<double> pss, rss, anon;  // MiB, every run
     QMap<QString, TreeMemory> byType;  // of the last menu run
 };
 
@@ -345,6 +347,7 @@ Peer runPeer(int menuRuns)
         if (run->memory.processes) {
             peer.pss.push_back(run->memory.pssKb / 1024.0);
             peer.rss.push_back(run->memory.rssKb / 1024.0);
+            peer.anon.push_back(run->memory.anonKb / 1024.0);
             if (menu)
                 peer.byType = run->byType;
         }
@@ -443,6 +446,106 @@ void isolationRows(int count, Table& t)
     }
 }
 
+// ---- what the screen shows ----
+
+struct ScreenFigures {
+    std::vector<ScreenStep> steps;
+    int failedRuns = 0;
+};
+
+ScreenFigures runScreens(int starts, const QString& windowManager)
+{
+    ScreenFigures figures;
+    QProcess wm;
+    if (!windowManager.isEmpty()) {
+        wm.start(windowManager, {});
+        if (!wm.waitForStarted(5000))
+            progress(QStringLiteral("the window manager %1 did not start").arg(windowManager));
+        pause();
+    }
+    for (int i = 1; i <= starts; ++i) {
+        for (const bool atOnce : {true, false}) {
+            const bool lessons = !atOnce && i == 1;
+            progress(QStringLiteral("screen run %1 of %2: intro clicked %3%4")
+                         .arg(i)
+                         .arg(starts)
+                         .arg(atOnce ? "at once" : "once loaded", lessons ? ", then two rounds of lessons" : ""));
+            QProcess player;
+            player.setStandardOutputFile(QProcess::nullDevice());
+            player.setStandardErrorFile(g_logs + QStringLiteral("/screen-%1-%2.log").arg(i).arg(atOnce ? "at-once" : "loaded"));
+            const ScreenRun run = runScreen(
+                [&player] {
+                    player.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--player"), QStringLiteral("screen")});
+                    return player.waitForStarted(10000);
+                },
+                atOnce, lessons);
+            if (!run.ok) {
+                ++figures.failedRuns;
+                progress(QStringLiteral("screen run failed: %1").arg(run.why));
+            }
+            figures.steps.insert(figures.steps.end(), run.steps.begin(), run.steps.end());
+            if (!player.waitForFinished(15000)) {
+                player.kill();
+                player.waitForFinished(5000);
+            }
+            pause();
+        }
+    }
+    if (wm.state() != QProcess::NotRunning) {
+        wm.terminate();
+        if (!wm.waitForFinished(5000))
+            wm.kill();
+    }
+    return figures;
+}
+
+void screenRows(const ScreenFigures& f, Table& t)
+{
+    const auto times = [&f](std::initializer_list<const char*> kinds) {
+        std::vector<double> v;
+        for (const ScreenStep& s : f.steps)
+            for (const char* k : kinds)
+                if (s.kind == QLatin1String(k))
+                    v.push_back(s.ms);
+        return summarize(v);
+    };
+    const auto row = [&t](const QString& label, const Summary& s, double medianLimit, double p90Limit = NAN) {
+        QString target = QStringLiteral("median <= %1").arg(medianLimit);
+        bool met = s.count && s.median <= medianLimit;
+        if (!std::isnan(p90Limit)) {
+            target += QStringLiteral(", p90 <= %1").arg(p90Limit);
+            met = met && s.p90 <= p90Limit;
+        }
+        t.add(label, spread90(s), target, verdict(s.count, met));
+    };
+    t.section(QStringLiteral("On the screen (a real click through XTest -> the new content on every sample point, "
+                             "read back from the X server)"));
+    row(QStringLiteral("intro clicked at once -> menu movie shown"), times({"intro-at-once"}), 100);
+    row(QStringLiteral("intro clicked once loaded -> menu movie shown"), times({"intro-loaded"}), 100);
+    row(QStringLiteral("lesson command -> movie and first page shown"), times({"lesson-first", "lesson-later"}), 100, 150);
+    t.add(QStringLiteral("  first openings"), spread90(times({"lesson-first"})));
+    t.add(QStringLiteral("  later openings"), spread90(times({"lesson-later"})));
+    row(QStringLiteral("section code -> page shown"), times({"section"}), 33);
+    row(QStringLiteral("\"back\" -> menu shown"), times({"back"}), 33);
+    int blank = 0, stale = 0, lost = 0;
+    QString first;
+    for (const ScreenStep& s : f.steps) {
+        blank += s.blank;
+        stale += s.stale;
+        lost += s.ms < 0 ? 1 : 0;
+        if (first.isEmpty() && !s.seen.isEmpty())
+            first = QStringLiteral("first: %1 %2 after %3").arg(s.kind).arg(s.lesson).arg(s.seen);
+    }
+    t.add(QStringLiteral("intermediate frames: blank / stale"), QStringLiteral("%1 / %2").arg(blank).arg(stale),
+          QStringLiteral("0"), verdict(true, blank + stale == 0));
+    if (!first.isEmpty())
+        t.add(QStringLiteral("  "), first);
+    t.add(QStringLiteral("clicks whose content never came (3 s)"), QString::number(lost), QStringLiteral("0"),
+          verdict(true, lost == 0));
+    if (f.failedRuns)
+        t.add(QStringLiteral("screen runs that failed"), QString::number(f.failedRuns));
+}
+
 bool courseReady(QString* why)
 {
     for (const std::string& name : courseMovies()) {
@@ -506,7 +609,12 @@ int runDriver(int argc, char** argv)
                                      QStringLiteral("Repeat each part of a switch alone n times to see what grows "
                                                     "(0: only when the memory target is missed)."),
                                      QStringLiteral("n"), QStringLiteral("0"));
-    cli.addOptions({lay, startRuns, switchCount, peerRuns, noPeer, noProfile, isolate});
+    const QCommandLineOption screenOnly(QStringLiteral("screen-only"),
+                                        QStringLiteral("Only the figures of what the screen shows."));
+    const QCommandLineOption windowManager(QStringLiteral("window-manager"),
+                                           QStringLiteral("Run the screen figures under this window manager (e.g. openbox)."),
+                                           QStringLiteral("command"));
+    cli.addOptions({lay, startRuns, switchCount, peerRuns, noPeer, noProfile, isolate, screenOnly, windowManager});
     cli.process(app);
 
     g_dir = QCoreApplication::applicationDirPath();
@@ -520,6 +628,14 @@ int runDriver(int argc, char** argv)
         return 1;
     }
     const int nSwitches = std::max(26, cli.value(switchCount).toInt());
+    const ScreenFigures screen = runScreens(std::max(1, cli.value(startRuns).toInt()), cli.value(windowManager));
+    if (cli.isSet(screenOnly)) {
+        Table t;
+        screenRows(screen, t);
+        t.print();
+        std::printf("\nLogs: %s\n", qPrintable(g_logs));
+        return screen.failedRuns ? 1 : 0;
+    }
 
     const Starts starts = runStarts(std::max(1, cli.value(startRuns).toInt()));
     progress(QStringLiteral("%1 lesson switches in one player").arg(nSwitches));
@@ -546,6 +662,7 @@ int runDriver(int argc, char** argv)
     const Memory memEnd = memoryAt(session, QStringLiteral("switch-%1").arg(nSwitches));
     const double growth = (memEnd.pss - mem13.pss) / mem13.pss * 100;
     const double growthRss = (memEnd.rss - mem13.rss) / mem13.rss * 100;
+    const double growthAnon = (memEnd.anon - mem13.anon) / mem13.anon * 100;
 
     const Summary sMenu = summarize(starts.menu), sWarm = summarize(sw.warm.both);
     const Summary sExpose = summarize(sw.backExpose), sScreen = summarize(sw.backScreen);
@@ -557,6 +674,7 @@ int runDriver(int argc, char** argv)
                                                                 : qPrintable(QStringLiteral("on DISPLAY ") + qEnvironmentVariable("DISPLAY")));
     std::printf("Times in ms as median (min-max, n) unless said; memory in MiB, the player's whole process tree.\n");
     Table t;
+    screenRows(screen, t);
     t.section(QStringLiteral("Start-up (cold process; the intro clicked at its first frame)"));
     t.add(QStringLiteral("start -> main()"), spread(summarize(starts.main)));
     t.add(QStringLiteral("start -> application initialised"), spread(summarize(starts.engine)));
@@ -598,10 +716,10 @@ int runDriver(int argc, char** argv)
     t.add(QStringLiteral("\"back\" -> menu on the screen (pixel read back)"), spread90(sScreen), QStringLiteral("median <= 16"),
           verdict(sScreen.count, sScreen.median <= 16));
 
-    t.section(QStringLiteral("Memory (PSS / RSS; peak = highest 250 ms sample since the mark before)"));
+    t.section(QStringLiteral("Memory (PSS / RSS / anonymous PSS; peak = highest 250 ms sample since the mark before)"));
     const auto memRow = [&t](const QString& label, const Memory& m) {
-        t.add(label, QStringLiteral("%1 / %2 (peak %3 / %4, %5 processes)")
-                         .arg(num(m.pss), num(m.rss), num(m.peakPss), num(m.peakRss))
+        t.add(label, QStringLiteral("%1 / %2 / %3 (peak %4 / %5, %6 processes)")
+                         .arg(num(m.pss), num(m.rss), num(m.anon), num(m.peakPss), num(m.peakRss))
                          .arg(m.processes));
     };
     memRow(QStringLiteral("after start (menu shown, settled)"), memStart);
@@ -610,7 +728,9 @@ int runDriver(int argc, char** argv)
     for (const QStringList& l : session.lines)
         if (l.value(0) == QLatin1String("mem") && l.value(1).startsWith(QLatin1String("trend-")))
             t.add(QStringLiteral("  at switch %1").arg(l.value(1).mid(6)),
-                  QStringLiteral("%1 / %2").arg(num(l.value(2).toDouble() / 1024), num(l.value(3).toDouble() / 1024)));
+                  QStringLiteral("%1 / %2 / %3")
+                      .arg(num(l.value(2).toDouble() / 1024), num(l.value(3).toDouble() / 1024),
+                           num(l.value(7).toDouble() / 1024)));
     const QMap<QString, double> at13 = processesAt(session, QStringLiteral("switch-13"));
     const QMap<QString, double> atEnd = processesAt(session, QStringLiteral("switch-%1").arg(nSwitches));
     QStringList byProcess;
@@ -624,6 +744,8 @@ int runDriver(int argc, char** argv)
           QStringLiteral("< 5 %"), verdict(!std::isnan(growth), growth < 5));
     t.add(QStringLiteral("RSS growth, lesson 13 -> switch %1").arg(nSwitches), num(growthRss, 1) + QStringLiteral(" %"),
           QStringLiteral("< 5 %"), verdict(!std::isnan(growthRss), growthRss < 5));
+    t.add(QStringLiteral("anonymous PSS growth, lesson 13 -> switch %1").arg(nSwitches), num(growthAnon, 1) + QStringLiteral(" %"),
+          QStringLiteral("< 5 %"), verdict(!std::isnan(growthAnon), growthAnon < 5));
 
     t.section(QStringLiteral("Peer: headless Chromium, a cold process and profile per load"));
     t.add(QStringLiteral("menu movie: navigation -> first frame"), spread(summarize(peer.menuPage)));
@@ -632,6 +754,7 @@ int runDriver(int argc, char** argv)
     t.add(QStringLiteral("lesson movies: process start -> first frame"), spread(summarize(peer.lessonProcess)));
     t.add(QStringLiteral("memory 2 s after the first frame, PSS"), spread(summarize(peer.pss)));
     t.add(QStringLiteral("memory 2 s after the first frame, RSS"), spread(summarize(peer.rss)));
+    t.add(QStringLiteral("memory 2 s after the first frame, anonymous PSS"), spread(summarize(peer.anon)));
     QStringList peerTypes;
     for (auto it = peer.byType.begin(); it != peer.byType.end(); ++it)
         peerTypes << QStringLiteral("%1 %2 / %3").arg(it.key(), num(it.value().pssKb / 1024.0), num(it.value().rssKb / 1024.0));

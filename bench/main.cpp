@@ -17,6 +17,7 @@ int main(int argc, char** argv)
         o.mode = std::strcmp(mode, "session") == 0   ? tavrin::bench::ChildMode::Session
                  : std::strcmp(mode, "profile") == 0 ? tavrin::bench::ChildMode::Profile
                  : std::strcmp(mode, "isolate") == 0 ? tavrin::bench::ChildMode::Isolate
+                 : std::strcmp(mode, "screen") == 0  ? tavrin::bench::ChildMode::Screen
                                                      : tavrin::bench::ChildMode::Start;
         for (int i = 3; i + 1 < argc; i += 2) {
             const char* value = argv[i + 1];

@@ -49,6 +49,8 @@ bool addRollup(pid_t pid, TreeMemory& sum)
             any = true;
         } else if (std::sscanf(line, "Pss: %lld kB", &kb) == 1) {
             sum.pssKb += kb;
+        } else if (std::sscanf(line, "Pss_Anon: %lld kB", &kb) == 1) {
+            sum.anonKb += kb;
         }
     }
     std::fclose(f);

@@ -16,6 +16,10 @@ struct TreeMemory {
     int processes = 0;
     int64_t pssKb = 0;
     int64_t rssKb = 0;
+    // PSS of anonymous memory: what the tree itself allocates, whatever
+    // else runs on the machine (PSS and private memory both count library
+    // pages by how many other processes map them).
+    int64_t anonKb = 0;
 };
 
 // Where one process's memory is, by kind of mapping (PSS, KiB). Anonymous

@@ -187,6 +187,7 @@ std::optional<PeerRun> runPeerOnce(PeerServer& server, const QString& chromium, 
             sum.processes += m.processes;
             sum.pssKb += m.pssKb;
             sum.rssKb += m.rssKb;
+            sum.anonKb += m.anonKb;
         }
     }
 

@@ -113,9 +113,8 @@ BrowserProbe::BrowserProbe(QWidget* parent) : Decorator(parent)
     });
 }
 
-void installProbes()
+void installProbes(tv::ControlRegistry& registry)
 {
-    auto& registry = tv::ControlRegistry::instance();
     registry.registerClass(tavrin::clsid::ShockwaveFlash, [](QWidget* parent) -> std::unique_ptr<tv::OleObject> {
         return std::make_unique<FlashProbe>(parent);
     });

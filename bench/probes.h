@@ -96,9 +96,9 @@ public:
     explicit BrowserProbe(QWidget* parent);
 };
 
-// Replaces the factories installWebControls() registered by the probes;
-// call it right after installWebControls().
-void installProbes();
+// Replaces the factories installWebControls() registered in `registry` by
+// the probes; call it right after installWebControls().
+void installProbes(tv::ControlRegistry& registry);
 
 // Notes the intro panel's first picture, and paints and exposes of screens.
 class PaintWatch : public QObject {

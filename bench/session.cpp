@@ -8,6 +8,7 @@
 #include "controls/web/webcontrols.h"
 #include "platform/application.h"
 #include "platform/extctrls.h"
+#include "platform/platform.h"
 #include "screens/commandtables.h"
 #include "screens/untPtdh.h"
 #include "screens/untShowFlash.h"
@@ -168,13 +169,14 @@ QString pathSteps(int64_t since, int menuId)
 
 QString memoryLine(const QString& label, const TreeMemory& now, const TreeMemory& peak)
 {
-    return QStringLiteral("mem %1 %2 %3 %4 %5 %6")
+    return QStringLiteral("mem %1 %2 %3 %4 %5 %6 %7")
         .arg(label)
         .arg(now.pssKb)
         .arg(now.rssKb)
         .arg(now.processes)
         .arg(peak.pssKb)
-        .arg(peak.rssKb);
+        .arg(peak.rssKb)
+        .arg(now.anonKb);
 }
 
 // What the screen shows, not what the widgets were told: one pixel clear of
@@ -508,26 +510,29 @@ void Bench::finish(bool ok)
 
 int runChild(const ChildOptions& options)
 {
-    web::installWebControls();
-    installProbes();
+    tv::Platform platform;
+    web::installWebControls(platform);
+    if (options.mode == ChildMode::Screen)
+        return runPlayer(platform);
+    installProbes(platform.controls);
     if (options.mode == ChildMode::Profile || options.mode == ChildMode::Isolate)
         enablePathLog();
     static PaintWatch watch;
     static Bench bench(options);
     static std::optional<Task> scenario;
-    tv::registerEngine({"bench",
-                        {},
-                        [] {
-                            Recorder::instance().engineStart = monotonicNs();
-                            qApp->installEventFilter(&watch);
-                            // After the screens are made and the intro shown.
-                            QTimer::singleShot(0, [] {
-                                scenario.emplace(bench.run());
-                                scenario->handle.resume();
-                            });
-                        },
-                        [] { qApp->removeEventFilter(&watch); }});
-    return runPlayer();
+    platform.engines.push_back({"bench",
+                                {},
+                                [] {
+                                    Recorder::instance().engineStart = monotonicNs();
+                                    qApp->installEventFilter(&watch);
+                                    // After the screens are made and the intro shown.
+                                    QTimer::singleShot(0, [] {
+                                        scenario.emplace(bench.run());
+                                        scenario->handle.resume();
+                                    });
+                                },
+                                [] { qApp->removeEventFilter(&watch); }});
+    return runPlayer(platform);
 }
 
 }  // namespace tavrin::bench

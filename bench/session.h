@@ -11,6 +11,7 @@ enum class ChildMode {
     Session,  // start-up, then lesson switches with memory marks
     Profile,  // start-up, then 26 switches with the steps inside the pages
     Isolate,  // start-up, one lesson, then one kind of operation repeated, memory before and after
+    Screen,   // the player alone, no probes and no scenario: the driver clicks and reads the screen
 };
 
 // What an Isolate run repeats.

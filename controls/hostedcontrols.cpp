@@ -1,11 +1,14 @@
 #include "controls/hostedcontrols.h"
 
-#include "platform/formloader.h"
 #include "platform/forms.h"
+#include "platform/platform.h"
 
 namespace tavrin {
 
-TShockwaveFlash::TShockwaveFlash(QWidget* parent) : TOleControl(clsid::ShockwaveFlash, parent) {}
+TShockwaveFlash::TShockwaveFlash(const tv::ControlRegistry& registry, QWidget* parent)
+    : TOleControl(registry, clsid::ShockwaveFlash, parent)
+{
+}
 
 void TShockwaveFlash::setMovie(const QString& path)
 {
@@ -17,7 +20,10 @@ int TShockwaveFlash::eventDispId(const QString& eventName) const
     return eventName == QLatin1String("OnFSCommand") ? dispid::FSCommand : -1;
 }
 
-TWebBrowser::TWebBrowser(QWidget* parent) : TOleControl(clsid::WebBrowser, parent) {}
+TWebBrowser::TWebBrowser(const tv::ControlRegistry& registry, QWidget* parent)
+    : TOleControl(registry, clsid::WebBrowser, parent)
+{
+}
 
 void TWebBrowser::Navigate(const QString& url)
 {
@@ -29,13 +35,16 @@ int TWebBrowser::eventDispId(const QString&) const
     return -1;
 }
 
-void registerControlClasses()
+void registerControlClasses(tv::Platform& platform)
 {
-    auto& classes = tv::ComponentClasses::instance();
-    classes.registerClass(QStringLiteral("TShockwaveFlash"),
-                          [](tv::TForm*, QWidget* parent) -> QObject* { return new TShockwaveFlash(parent); });
-    classes.registerClass(QStringLiteral("TWebBrowser"),
-                          [](tv::TForm*, QWidget* parent) -> QObject* { return new TWebBrowser(parent); });
+    tv::ComponentClasses& classes = platform.components;
+    const tv::ControlRegistry& registry = platform.controls;
+    classes.registerClass(QStringLiteral("TShockwaveFlash"), [&registry](tv::TForm*, QWidget* parent) -> QObject* {
+        return new TShockwaveFlash(registry, parent);
+    });
+    classes.registerClass(QStringLiteral("TWebBrowser"), [&registry](tv::TForm*, QWidget* parent) -> QObject* {
+        return new TWebBrowser(registry, parent);
+    });
 }
 
 }  // namespace tavrin

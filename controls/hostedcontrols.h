@@ -1,9 +1,11 @@
 #pragma once
 // The two hosted controls the screens use, as thin wrappers over their
 // control objects: the movie control (Movie put, FSCommand event) and the
-// browser (Navigate). The objects behind them come from the registry by
-// class identifier: the Ruffle and WebEngine ones in the player, doubles in tests.
+// browser (Navigate). The objects behind them come from a registry by class
+// identifier: the Ruffle and WebEngine ones in the player, doubles in tests.
 #include "platform/olectrls.h"
+
+namespace tv { struct Platform; }
 
 namespace tavrin {
 
@@ -21,7 +23,7 @@ constexpr int Navigate = 104;    // method: (url)
 class TShockwaveFlash : public tv::TOleControl {
     Q_OBJECT
 public:
-    explicit TShockwaveFlash(QWidget* parent = nullptr);
+    explicit TShockwaveFlash(const tv::ControlRegistry& registry, QWidget* parent = nullptr);
     // The movie's full path, wide; loads it and starts it playing.
     void setMovie(const QString& path);
 
@@ -32,7 +34,7 @@ protected:
 class TWebBrowser : public tv::TOleControl {
     Q_OBJECT
 public:
-    explicit TWebBrowser(QWidget* parent = nullptr);
+    explicit TWebBrowser(const tv::ControlRegistry& registry, QWidget* parent = nullptr);
     // A plain full file path, no scheme; replaces the page shown. Returns at
     // once; a failing result throws.
     void Navigate(const QString& url);
@@ -41,7 +43,8 @@ protected:
     int eventDispId(const QString& eventName) const override;
 };
 
-// Registers both wrapper classes with the form loader.
-void registerControlClasses();
+// Registers both wrapper classes with the platform's component classes; they
+// make their objects from the platform's control registry.
+void registerControlClasses(tv::Platform& platform);
 
 }  // namespace tavrin

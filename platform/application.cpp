@@ -3,6 +3,7 @@
 #include "content/contentpath.h"
 #include "platform/forms.h"
 #include "platform/media.h"
+#include "platform/platform.h"
 
 #include <QApplication>
 #include <QDir>
@@ -28,12 +29,6 @@ namespace tv {
 TApplication* Application = nullptr;
 
 namespace {
-
-std::vector<Engine>& engines()
-{
-    static std::vector<Engine> list;
-    return list;
-}
 
 // Errors that escape the handling of an event end up here, not in Qt.
 class LoopApplication : public QApplication {
@@ -306,11 +301,6 @@ std::string displayProblem(std::string_view programPath)
            "xvfb-run -a -s '-screen 0 1280x1024x24' " + quoted;
 }
 
-void registerEngine(Engine engine)
-{
-    engines().push_back(std::move(engine));
-}
-
 QString describeError(const std::exception& error)
 {
     if (auto* e = dynamic_cast<const Exception*>(&error))
@@ -318,12 +308,12 @@ QString describeError(const std::exception& error)
     return QString::fromUtf8(error.what());
 }
 
-TApplication::TApplication(const char* programName, media::System* media)
-    : media_(media ? media : &media::gstreamerSystem())
+TApplication::TApplication(const char* programName, Platform& platform, media::System* media)
+    : platform_(platform), media_(media ? media : &media::gstreamerSystem())
 {
     if (Application)
         throw EInvalidOperation(QStringLiteral("The application object exists already"));
-    for (auto& e : engines())
+    for (auto& e : platform_.engines)
         if (e.beforeApplication)
             e.beforeApplication();
     g_argv[0] = const_cast<char*>(programName);
@@ -352,7 +342,7 @@ void TApplication::Initialize()
     if (enginesStarted_)
         return;
     enginesStarted_ = true;
-    for (auto& e : engines())
+    for (auto& e : platform_.engines)
         if (e.start)
             e.start();
 }
@@ -362,7 +352,7 @@ void TApplication::stopEngines()
     if (!enginesStarted_)
         return;
     enginesStarted_ = false;
-    for (auto it = engines().rbegin(); it != engines().rend(); ++it)
+    for (auto it = platform_.engines.rbegin(); it != platform_.engines.rend(); ++it)
         if (it->stop)
             it->stop();
 }

@@ -17,6 +17,7 @@ class QApplication;
 namespace tv {
 
 class TForm;
+struct Platform;
 namespace media { class System; }
 class ReportQueue;
 
@@ -30,28 +31,17 @@ void installSignalHandling();
 // that runs the program at programPath (its own bytes) instead.
 std::string displayProblem(std::string_view programPath);
 
-// A hosted-control engine (our stand-in for COM and the ActiveX servers).
-// beforeApplication runs before the Qt application object exists (scheme
-// registration, process attributes); start when the application is
-// initialised; stop after the last screen, and so the last hosted control,
-// has been destroyed.
-struct Engine {
-    const char* name = "";
-    std::function<void()> beforeApplication;
-    std::function<void()> start;
-    std::function<void()> stop;
-};
-void registerEngine(Engine engine);
-
 class TApplication : public QObject {
     Q_OBJECT
 public:
     using ExceptionHandler = std::function<void(TObject* sender, const std::exception& error)>;
 
     // Qt gets the program name alone, so that no command-line option of its
-    // own can change the player. The media players play through `media`,
-    // the real media system when it is null.
-    explicit TApplication(const char* programName = "tavrin", media::System* media = nullptr);
+    // own can change the player. The screens are made of `platform`'s
+    // classes and its engines are run; it must outlive the application
+    // object. The media players play through `media`, the real media system
+    // when it is null.
+    TApplication(const char* programName, Platform& platform, media::System* media = nullptr);
     ~TApplication() override;
 
     void Initialize();
@@ -61,6 +51,7 @@ public:
 
     TForm* MainForm() const { return mainForm_; }
     media::System& Media() const { return *media_; }
+    Platform& platform() const { return platform_; }
     QByteArray ExeName() const;
 
     // Allocates the screen, stores it in ref, then constructs it (layout,
@@ -121,6 +112,7 @@ private:
     void endWith(int exitCode);
 
     std::unique_ptr<QApplication> qt_;
+    Platform& platform_;
     media::System* media_;
     QString title_;
     TForm* mainForm_ = nullptr;

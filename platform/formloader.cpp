@@ -270,12 +270,6 @@ ObjectDescription parseFormDescription(const QByteArray& text)
 
 // ---- component classes ------------------------------------------------------
 
-ComponentClasses& ComponentClasses::instance()
-{
-    static ComponentClasses classes;
-    return classes;
-}
-
 void ComponentClasses::registerClass(const QString& className, Factory factory)
 {
     factories_[className] = std::move(factory);
@@ -289,9 +283,8 @@ QObject* ComponentClasses::create(const QString& className, TForm* owner, QWidge
     return it->second(owner, parent);
 }
 
-void registerPlatformClasses()
+void registerPlatformClasses(ComponentClasses& c)
 {
-    auto& c = ComponentClasses::instance();
     c.registerClass(QStringLiteral("TPanel"), [](TForm*, QWidget* parent) -> QObject* { return new TPanel(parent); });
     c.registerClass(QStringLiteral("TTimer"), [](TForm* owner, QWidget*) -> QObject* { return new TTimer(owner); });
     c.registerClass(QStringLiteral("TMediaPlayer"),
@@ -304,7 +297,10 @@ namespace {
 
 class FormContext : public LoadContext {
 public:
-    FormContext(TForm* form, Publisher& publisher) : form_(form), publisher_(publisher) {}
+    FormContext(TForm* form, Publisher& publisher, const ComponentClasses& classes)
+        : form_(form), publisher_(publisher), classes_(classes)
+    {
+    }
 
     EventHandler method(const QString& handlerName) override
     {
@@ -324,6 +320,7 @@ public:
 
     TForm* form_;
     Publisher& publisher_;
+    const ComponentClasses& classes_;
     QHash<QString, QObject*> components_;
     std::vector<std::pair<QObject*, const ObjectDescription*>> order_;
 };
@@ -333,7 +330,7 @@ void createComponents(FormContext& ctx, const ObjectDescription& parentDesc, QWi
     for (const ObjectDescription& child : parentDesc.children) {
         if (ctx.components_.contains(child.name))
             throw EReadError(QStringLiteral("A component named %1 already exists").arg(child.name));
-        QObject* obj = ComponentClasses::instance().create(child.className, ctx.form_, parent);
+        QObject* obj = ctx.classes_.create(child.className, ctx.form_, parent);
         obj->setObjectName(child.name);
         if (!dynamic_cast<StoredComponent*>(obj))
             throw EReadError(QStringLiteral("Class %1 can't be stored").arg(child.className));
@@ -373,9 +370,9 @@ void applyProperties(StoredComponent* target, const ObjectDescription& desc, Loa
 
 }  // namespace
 
-void loadForm(TForm* form, const ObjectDescription& description, Publisher& publisher)
+void loadForm(TForm* form, const ObjectDescription& description, Publisher& publisher, const ComponentClasses& classes)
 {
-    FormContext ctx(form, publisher);
+    FormContext ctx(form, publisher, classes);
     form->setObjectName(description.name);
     createComponents(ctx, description, form);
     applyProperties(form, description, ctx);

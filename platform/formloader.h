@@ -34,7 +34,6 @@ class ComponentClasses {
 public:
     // Creates a component with the form as owner and parent as its parent widget.
     using Factory = std::function<QObject*(TForm* owner, QWidget* parent)>;
-    static ComponentClasses& instance();
     void registerClass(const QString& className, Factory factory);
     // Throws EClassNotFound "Class TFoo not found".
     QObject* create(const QString& className, TForm* owner, QWidget* parent) const;
@@ -44,11 +43,12 @@ private:
 };
 
 // Registers the platform's own classes (TPanel, TTimer, TMediaPlayer).
-void registerPlatformClasses();
+void registerPlatformClasses(ComponentClasses& classes);
 
-// Loads a description into an allocated form: the form's properties, its
-// components in stored order (a later sibling over an earlier one), then the
-// published fields, then loaded() of each. OnCreate is the form's business.
-void loadForm(TForm* form, const ObjectDescription& description, Publisher& publisher);
+// Loads a description into an allocated form, its components made from
+// `classes`: the form's properties, its components in stored order (a later
+// sibling over an earlier one), then the published fields, then loaded() of
+// each. OnCreate is the form's business.
+void loadForm(TForm* form, const ObjectDescription& description, Publisher& publisher, const ComponentClasses& classes);
 
 }  // namespace tv

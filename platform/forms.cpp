@@ -2,10 +2,16 @@
 
 #include "platform/application.h"
 #include "platform/formloader.h"
+#include "platform/platform.h"
 
+#include "platform/olectrls.h"
+
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
 #include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QScreen>
 
 #include <initializer_list>
@@ -29,6 +35,49 @@ E enumFromIdent(const StoredValue& value, std::initializer_list<std::pair<const 
 // Carried out ahead of input and timers still waiting.
 const QEvent::Type ReleaseEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
 }
+
+// Over the whole form: the picture the display had at its place, and the
+// clicks given on it, kept to be passed on to what is under them once the
+// form's content is drawn.
+class DisplayHold : public QWidget {
+public:
+    DisplayHold(QWidget* form, QPixmap picture) : QWidget(form), picture_(std::move(picture))
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        // Made last, it lies over every other child.
+        setGeometry(form->rect());
+        show();
+    }
+
+    struct Held {
+        QEvent::Type type;
+        QPointF pos;
+        Qt::MouseButton button;
+        Qt::MouseButtons buttons;
+        Qt::KeyboardModifiers modifiers;
+    };
+    std::vector<Held> clicks;
+
+protected:
+    void paintEvent(QPaintEvent* e) override
+    {
+        QPainter p(this);
+        if (picture_.isNull())
+            p.fillRect(e->rect(), parentWidget()->palette().window());
+        else
+            p.drawPixmap(e->rect(), picture_, e->rect());
+    }
+    void mousePressEvent(QMouseEvent* e) override { keep(e->type(), e); }
+    void mouseReleaseEvent(QMouseEvent* e) override { keep(e->type(), e); }
+    void mouseDoubleClickEvent(QMouseEvent* e) override { keep(QEvent::MouseButtonPress, e); }
+
+private:
+    void keep(QEvent::Type type, QMouseEvent* e)
+    {
+        clicks.push_back({type, e->position(), e->button(), e->buttons(), e->modifiers()});
+    }
+    QPixmap picture_;
+};
 
 void TSizeConstraints::setMaxHeight(int value)
 {
@@ -80,6 +129,8 @@ QRect maximisedBounds(const QRect& available, int maxWidth, int maxHeight)
 TForm::TForm() : QWidget(nullptr)
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
+    holdCap_.setSingleShot(true);
+    connect(&holdCap_, &QTimer::timeout, this, [this] { endHold(true); });
 }
 
 TForm::~TForm()
@@ -103,7 +154,12 @@ void TForm::construct(const QByteArray& description)
         throw EReadError(QStringLiteral("Stored description is of class %1, not %2").arg(root.className, formClassName()));
     Publisher publisher;
     publish(publisher);
-    loadForm(this, root, publisher);
+    // Made of the classes the application was given.
+    if (!Application)
+        throw EInvalidOperation(QStringLiteral("No application object to make %1 with").arg(formClassName()));
+    loadForm(this, root, publisher, Application->platform().components);
+    for (TOleControl* control : findChildren<TOleControl*>())
+        connect(control, &TOleControl::contentChanged, this, &TForm::onContentChanged);
     if (onCreate_)
         dispatch(this, [&] { onCreate_(this, {}); });
 }
@@ -150,30 +206,121 @@ void TForm::applyShowGeometry()
     }
 }
 
+void TForm::setVisible(bool visible)
+{
+    if (!visible) {
+        endHold(false);
+        QWidget::setVisible(false);
+        return;
+    }
+    if (isVisible()) {
+        QWidget::setVisible(true);
+        return;
+    }
+    // OnShow runs before the window comes up; an error in it is reported
+    // and the showing goes on.
+    if (onShow_)
+        dispatch(this, [&] { onShow_(this, {}); });
+    applyShowGeometry();
+    shownOnce_ = true;
+    if (windowState_ == TWindowState::wsMinimized)
+        QWidget::setWindowState(QWidget::windowState() | Qt::WindowMinimized);
+    // Another screen is on the display where this one comes: it stays there
+    // until this one's content is drawn.
+    if (!hold_ && displayShowsAnotherForm())
+        holdDisplay();
+    showing_ = true;
+    QWidget::setVisible(true);
+    showing_ = false;
+    contentWasShown_ = contentShown();
+    if (hold_ && contentWasShown_)
+        endHold(true);
+}
+
 void TForm::Show()
 {
-    if (!isVisible()) {
-        // OnShow runs before the window comes up; an error in it is reported
-        // and the showing goes on.
-        if (onShow_)
-            dispatch(this, [&] { onShow_(this, {}); });
-        applyShowGeometry();
-        shownOnce_ = true;
-        if (windowState_ == TWindowState::wsMinimized)
-            showMinimized();
-        else
-            show();
-    }
-    // The offscreen platform has no stacking to change.
-    if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
+    // In front of the screens it comes over; with none there, already so.
+    const bool over = displayShowsAnotherForm();
+    show();
+    if (over)
         raise();
-        activateWindow();
-    }
+    activateWindow();
 }
 
 void TForm::Hide()
 {
     hide();
+}
+
+bool TForm::displayShowsAnotherForm() const
+{
+    const QRect area = geometry();
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* other = qobject_cast<TForm*>(w);
+        if (other && other != this && other->isVisible() && !other->isMinimized()
+            && other->geometry().intersects(area))
+            return true;
+    }
+    return false;
+}
+
+bool TForm::contentShown() const
+{
+    for (const TOleControl* control : findChildren<TOleControl*>())
+        if (control->isVisibleTo(this) && !control->contentShown())
+            return false;
+    return true;
+}
+
+void TForm::onContentChanged()
+{
+    // While the form is being shown, its showing looks at the content after.
+    if (showing_)
+        return;
+    const bool wasShown = std::exchange(contentWasShown_, contentShown());
+    if (!isVisible() || isMinimized())
+        return;
+    if (hold_) {
+        if (contentWasShown_)
+            endHold(true);
+    } else if (wasShown && !contentWasShown_) {
+        // A control of the shown form changes its content: the display keeps
+        // the form's picture until the new content is drawn. (After a hold
+        // that ran out, the rest comes as it is drawn.)
+        holdDisplay();
+    }
+}
+
+void TForm::holdDisplay()
+{
+    // What the display shows at the form's place now: the screen it comes
+    // over, or its own last picture.
+    QPixmap picture;
+    if (QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen()) {
+        const QRect area = geometry().translated(-s->geometry().topLeft());
+        picture = s->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+    }
+    hold_ = new DisplayHold(this, std::move(picture));
+    holdCap_.start(kDisplayHoldMs);
+}
+
+void TForm::endHold(bool passClicksOn)
+{
+    holdCap_.stop();
+    if (!hold_)
+        return;
+    const std::vector<DisplayHold::Held> clicks = std::move(hold_->clicks);
+    delete std::exchange(hold_, nullptr);
+    if (!passClicksOn)
+        return;
+    for (const DisplayHold::Held& c : clicks) {
+        QPointer<QWidget> target = childAt(c.pos.toPoint());
+        if (!target)
+            target = this;
+        const QPointF local = target->mapFrom(this, c.pos);
+        QMouseEvent event(c.type, local, target->mapToGlobal(local), c.button, c.buttons, c.modifiers);
+        QCoreApplication::sendEvent(target, &event);
+    }
 }
 
 void TForm::Release()

@@ -5,7 +5,9 @@
 #include "platform/sysutils.h"
 
 #include <QColor>
+#include <QPointer>
 #include <QRect>
+#include <QTimer>
 #include <QWidget>
 #include <map>
 
@@ -16,6 +18,7 @@ enum class TPosition { poDesigned, poScreenCenter };
 enum class TFormBorderStyle { bsNone, bsSingle, bsSizeable };
 
 class TForm;
+class DisplayHold;
 
 // MaxHeight / MaxWidth cut every change of the window's size; 0 is no limit.
 class TSizeConstraints {
@@ -87,8 +90,22 @@ public:
     void construct();
     void construct(const QByteArray& description);
 
+    // Showing runs OnShow, places the window and makes it visible at once;
+    // Show() also brings it to the front. QWidget::show() and hide() do the
+    // same as Show() and Hide() but for the bringing to the front.
+    //
+    // What the display shows follows once the content is there: while a
+    // hosted control of a shown form has not drawn its current content (a
+    // new movie or page, or a view just shown), the form shows the picture
+    // the display had at its place, and keeps the clicks given meanwhile to
+    // pass them on once the content is drawn; at the latest after
+    // kDisplayHoldMs.
     void Show();
     void Hide();
+    static constexpr int kDisplayHoldMs = 2000;
+    // The form is showing the display's old picture.
+    bool holdsDisplay() const { return hold_ != nullptr; }
+    void setVisible(bool visible) override;
     // Destroys the form once the current handler has returned, ahead of input
     // and timers still waiting; a second request comes to nothing.
     void Release();
@@ -121,6 +138,11 @@ protected:
 private:
     void applyShowGeometry();
     void setColor(const QColor& color);
+    bool displayShowsAnotherForm() const;
+    bool contentShown() const;
+    void onContentChanged();
+    void holdDisplay();
+    void endHold(bool passClicksOn);
 
     TWindowState windowState_ = TWindowState::wsNormal;
     TPosition position_ = TPosition::poDesigned;
@@ -131,6 +153,10 @@ private:
     EventHandler onCreate_, onShow_;
     bool shownOnce_ = false;
     bool releaseRequested_ = false;
+    bool showing_ = false;
+    bool contentWasShown_ = true;  // at the last change of a control's content
+    DisplayHold* hold_ = nullptr;  // a child of the form
+    QTimer holdCap_;
 };
 
 // The colour names stored descriptions use (clBlack, clBtnFace, ...).

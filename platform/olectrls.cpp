@@ -7,12 +7,6 @@
 
 namespace tv {
 
-ControlRegistry& ControlRegistry::instance()
-{
-    static ControlRegistry registry;
-    return registry;
-}
-
 void ControlRegistry::registerClass(const QString& clsid, Factory factory)
 {
     factories_[clsid.toUpper()] = std::move(factory);
@@ -34,8 +28,8 @@ std::unique_ptr<OleObject> ControlRegistry::create(const QString& clsid, QWidget
     return object;
 }
 
-TOleControl::TOleControl(const QString& clsid, QWidget* parent)
-    : QWidget(parent), clsid_(clsid), object_(ControlRegistry::instance().create(clsid, this))
+TOleControl::TOleControl(const ControlRegistry& registry, const QString& clsid, QWidget* parent)
+    : QWidget(parent), clsid_(clsid), object_(registry.create(clsid, this))
 {
     if (QWidget* w = object_->widget()) {
         w->setParent(this);
@@ -43,12 +37,14 @@ TOleControl::TOleControl(const QString& clsid, QWidget* parent)
         syncObjectGeometry();
     }
     object_->setEventSink([this](int dispid, const EventArgs& args) { deliver(dispid, args); });
+    object_->setContentSink([this] { emit contentChanged(); });
 }
 
 TOleControl::~TOleControl()
 {
     // The object goes first, while its widget is still our child.
     object_->setEventSink({});
+    object_->setContentSink({});
     object_.reset();
 }
 

@@ -29,22 +29,35 @@ public:
     // Events go here, on the user-interface thread.
     void setEventSink(EventSink sink) { sink_ = std::move(sink); }
 
+    // Whether the display shows the control's current content: false from a
+    // new movie or page, or a new show of its screen, until that is drawn.
+    // A shown screen keeps its old picture until each of its controls does.
+    virtual bool contentShown() const { return true; }
+    // Told each time contentShown() may have changed.
+    void setContentSink(std::function<void()> sink) { contentSink_ = std::move(sink); }
+
 protected:
     void fireEvent(int dispid, const EventArgs& args)
     {
         if (sink_)
             sink_(dispid, args);
     }
+    void contentChanged()
+    {
+        if (contentSink_)
+            contentSink_();
+    }
 
 private:
     EventSink sink_;
+    std::function<void()> contentSink_;
 };
 
-// Creates control objects from their class identifiers. Tests register doubles.
+// Creates control objects from their class identifiers; the player's holds
+// the real ones, a test's its doubles.
 class ControlRegistry {
 public:
     using Factory = std::function<std::unique_ptr<OleObject>(QWidget* parent)>;
-    static ControlRegistry& instance();
     void registerClass(const QString& clsid, Factory factory);
     void unregisterClass(const QString& clsid);
     // Throws EOleSysError "Class not registered" when no factory is known
@@ -58,9 +71,9 @@ private:
 class TOleControl : public QWidget, public StoredComponent {
     Q_OBJECT
 public:
-    // Creates the control object at once: a control that can't be created
-    // makes the construction of its form fail.
-    TOleControl(const QString& clsid, QWidget* parent);
+    // Creates the control object from `registry` at once: a control that
+    // can't be created makes the construction of its form fail.
+    TOleControl(const ControlRegistry& registry, const QString& clsid, QWidget* parent);
     ~TOleControl() override;
 
     QString classId() const { return clsid_; }
@@ -75,6 +88,11 @@ public:
 
     // Makes the control object's widget fill the control.
     void syncObjectGeometry();
+
+    bool contentShown() const { return object_->contentShown(); }
+
+signals:
+    void contentChanged();
 
 protected:
     // Event name ("OnFSCommand") to dispatch identifier, for binding by name.

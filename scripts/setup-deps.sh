@@ -8,7 +8,7 @@ packages=(
   # build
   build-essential cmake pkg-config ninja-build
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools
-  qt6-webchannel-dev libqt6opengl6-dev
+  qt6-webchannel-dev qt6-declarative-dev libqt6opengl6-dev
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev libxcb1-dev
   # run time: web engine, media (WMV needs ugly + libav), fonts
   libqt6webenginecore6-bin libqt6svg6 qt6-qpa-plugins
@@ -19,7 +19,8 @@ packages=(
   fonts-dejavu-core
   # tests: a real X server, input and screenshots
   xvfb xauth xdotool x11-utils imagemagick
-  openbox  # the broken-course reports are also checked under a window manager
+  openbox  # the broken-course reports and the benchmark's screen figures under a window manager
+  libx11-dev libxtst-dev  # the benchmark's clicks through XTest
   # tests: the locales below, made from its sources
   locales
 )

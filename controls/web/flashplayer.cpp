@@ -3,11 +3,13 @@
 #include "controls/hostedcontrols.h"
 #include "controls/web/engine.h"
 #include "controls/web/playerurls.h"
+#include "controls/web/viewframes.h"
 #include "controls/web/webcontrols.h"
 #include "platform/application.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QEvent>
 #include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QTimer>
@@ -105,6 +107,11 @@ void PlayerBridge::playerWarm()
     owner_->onWarm();
 }
 
+void PlayerBridge::moviePresented(int generation)
+{
+    owner_->onPresented(generation);
+}
+
 void PlayerBridge::fsCommand(int generation, const QString& command, const QString& args)
 {
     owner_->onFSCommand(generation, command, args);
@@ -127,6 +134,10 @@ FlashPlayerObject::FlashPlayerObject(QWidget* parent)
     page_->setWebChannel(channel);
     view_->setPage(page_.get());
     view_->setContextMenuPolicy(Qt::NoContextMenu);
+    // A hidden view loses its picture; the page draws again once shown.
+    view_->installEventFilter(this);
+    frames_ = new ViewFrames(view_);
+    connect(frames_, &ViewFrames::rendered, this, &FlashPlayerObject::onViewRendered);
     connect(page_.get(), &QWebEnginePage::renderProcessTerminated, this, &FlashPlayerObject::onRenderProcessTerminated);
     connect(page_.get(), &QWebEnginePage::loadFinished, this, [](bool ok) {
         if (!ok)
@@ -212,6 +223,7 @@ void FlashPlayerObject::setMovie(const QString& path)
     }
     // Commands still on their way from the movie replaced are dropped.
     generation_ = nextGeneration_++;
+    contentChanged();
     if (ready_ && moviesOnPage_ >= kMoviesPerHostPage) {
         // The movie goes to the fresh page once it is ready.
         emit recycling();
@@ -299,6 +311,43 @@ void FlashPlayerObject::onWarm()
     emit warm();
 }
 
+bool FlashPlayerObject::contentShown() const
+{
+    return generation_ == 0 || presented_ == generation_;
+}
+
+void FlashPlayerObject::onPresented(int generation)
+{
+    if (!view_ || !view_->isVisible() || generation != generation_)
+        return;
+    // Drawn in the page: on the display once the view's scene has rendered
+    // after it (a movie's view renders at the movie's frame rate). A movie
+    // new to the page, or a view shown for the first time, takes a few
+    // renders more: its first frames reach the scene later, and the view
+    // shows its background colour meanwhile. A movie drawn before and
+    // shown again is there at the first.
+    presenting_ = generation;
+    rendersBefore_ = frames_->count();
+    rendersNeeded_ = generation == drawnBefore_ ? 1 : 3;
+}
+
+void FlashPlayerObject::onViewRendered()
+{
+    if (presenting_ == 0 || presenting_ != generation_ || frames_->count() < rendersBefore_ + rendersNeeded_)
+        return;
+    presented_ = drawnBefore_ = std::exchange(presenting_, 0);
+    contentChanged();
+}
+
+bool FlashPlayerObject::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == view_ && (event->type() == QEvent::Hide || event->type() == QEvent::Show)) {
+        presented_ = presenting_ = 0;
+        contentChanged();
+    }
+    return false;
+}
+
 void FlashPlayerObject::onFSCommand(int generation, const QString& command, const QString& args)
 {
     qCDebug(lcFlash) << "FSCommand" << command << args << (generation == generation_ ? "" : "(dropped)");
@@ -351,6 +400,7 @@ void FlashPlayerObject::onRenderProcessTerminated()
         // The movie starts again from its beginning under a new generation.
         if (generation_ != 0)
             generation_ = nextGeneration_++;
+        contentChanged();
         loadHost();
     });
 }

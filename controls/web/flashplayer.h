@@ -22,6 +22,7 @@
 namespace tavrin::web {
 
 class FlashPlayerObject;
+class ViewFrames;
 
 // The one object the host page reaches; nothing else of the program is on
 // the channel.
@@ -33,6 +34,7 @@ public:
 public slots:
     void hostReady();
     void playerWarm();
+    void moviePresented(int generation);
     void fsCommand(int generation, const QString& command, const QString& args);
     // A load that failed; generation -1: Ruffle itself.
     void failed(int generation, const QString& reason);
@@ -51,6 +53,8 @@ public:
     void loadState(const QMap<QString, QString>& state) override;
     void putProperty(int dispid, const QVariant& value) override;
     QVariant invoke(int dispid, const QVariantList& args) override;
+    // The current movie's picture has reached the shown view.
+    bool contentShown() const override;
 
     QWebEngineView* view() const { return view_; }
     QWebEnginePage* page() const { return page_.get(); }
@@ -76,6 +80,9 @@ private:
     friend class PlayerBridge;
     void onHostReady();
     void onWarm();
+    void onPresented(int generation);
+    void onViewRendered();
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void onFSCommand(int generation, const QString& command, const QString& args);
     void onFailed(int generation, const QString& reason);
     void reportMovie(const QString& what);
@@ -99,6 +106,12 @@ private:
     bool ruffleFailed_ = false;
     QTimer* readyTimer_ = nullptr;
     int generation_ = 0;      // of the load last sent; 0 before any movie
+    int presented_ = 0;       // the load last drawn in the shown view
+    int presenting_ = 0;      // drawn in the page, awaiting the view's render
+    int rendersBefore_ = 0;
+    int rendersNeeded_ = 1;
+    int drawnBefore_ = 0;     // the load last drawn in a shown view, before a hide
+    ViewFrames* frames_ = nullptr;
     int moviesOnPage_ = 0;
     int nextGeneration_ = 1;
     bool ready_ = false;

@@ -3,11 +3,14 @@
 #include "controls/hostedcontrols.h"
 #include "controls/web/engine.h"
 #include "controls/web/playerurls.h"
+#include "controls/web/viewframes.h"
 #include "platform/application.h"
 
+#include <QEvent>
 #include <QLoggingCategory>
 #include <QTimer>
 #include <QWebEnginePage>
+#include <QWebEngineScript>
 #include <QWebEngineView>
 
 Q_LOGGING_CATEGORY(lcBrowser, "tavrin.web.browser", QtWarningMsg)
@@ -34,6 +37,21 @@ WebBrowserObject::WebBrowserObject(QWidget* parent) : view_(new QWebEngineView(p
 {
     page_ = std::make_unique<BrowserPage>(browserProfile());
     view_->setPage(page_.get());
+    // A hidden view loses its picture; the page draws again once shown.
+    view_->installEventFilter(this);
+    frames_ = new ViewFrames(view_);
+    connect(frames_, &ViewFrames::rendered, this, [this] {
+        if (drawn_ && frames_->count() > rendersBefore_)
+            setShown(true);
+    });
+    lookTimer_.setInterval(4);
+    connect(&lookTimer_, &QTimer::timeout, this, &WebBrowserObject::lookForPicture);
+    connect(page_.get(), &QWebEnginePage::loadStarted, this, [this] { loaded_ = false; });
+    connect(page_.get(), &QWebEnginePage::loadFinished, this, [this] {
+        loaded_ = true;
+        if (!shown_)
+            lookForPicture();
+    });
     connect(page_.get(), &QWebEnginePage::renderProcessTerminated, this, [this] {
         qCWarning(lcBrowser) << "the browser's render process ended; reloading" << url_;
         QTimer::singleShot(0, this, [this] {
@@ -81,6 +99,11 @@ void WebBrowserObject::navigate(const QString& path)
     if (!url.isValid())
         throw tv::EOleException(QStringLiteral("The path \"%1\" can't be made a URL").arg(path));
     url_ = url;
+    loaded_ = false;
+    // A shown view keeps the page it shows until the new one is drawn: only
+    // a hidden one has to draw before its screen is shown.
+    if (!view_->isVisible())
+        setShown(false);
     if (!isFile(bytes)) {
         const QString local = displayPath(bytes);
         // Said plainly in the browser's area, instead of the engine's error page.
@@ -94,6 +117,64 @@ void WebBrowserObject::navigate(const QString& path)
     }
     // Returns at once; the page loads while the program goes on.
     page_->load(url);
+}
+
+void WebBrowserObject::setShown(bool shown)
+{
+    ++look_;
+    lookTimer_.stop();
+    drawn_ = false;
+    if (shown_ == shown)
+        return;
+    shown_ = shown;
+    contentChanged();
+}
+
+bool WebBrowserObject::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == view_ && (event->type() == QEvent::Hide || event->type() == QEvent::Show) && url_.isValid()) {
+        setShown(false);
+        if (event->type() == QEvent::Show && loaded_)
+            lookForPicture();
+    }
+    return false;
+}
+
+void WebBrowserObject::lookForPicture()
+{
+    // The loaded page has had two animation frames in the shown view: its
+    // picture is drawn and on its way to the view. Asked in a world of its
+    // own, apart from the page's scripts.
+    if (shown_ || !loaded_ || !view_ || !view_->isVisible())
+        return;
+    static const QString frames = QStringLiteral(
+        "(function () {"
+        "  if (window.tavrinFrames === undefined) {"
+        "    window.tavrinFrames = 0;"
+        "    const step = () => { if (++window.tavrinFrames < 2) requestAnimationFrame(step); };"
+        "    requestAnimationFrame(step);"
+        "  }"
+        "  return window.tavrinFrames;"
+        "})()");
+    if (drawn_)
+        return;
+    if (!lookTimer_.isActive()) {
+        // A fresh count for this look.
+        page_->runJavaScript(QStringLiteral("delete window.tavrinFrames;"), QWebEngineScript::ApplicationWorld);
+        rendersBefore_ = frames_->count();
+        lookTimer_.start();
+    }
+    const int look = look_;
+    page_->runJavaScript(frames, QWebEngineScript::ApplicationWorld, [this, look](const QVariant& v) {
+        if (look != look_ || v.toInt() < 2)
+            return;
+        // Drawn in the page; on the display once the view's scene has
+        // rendered since the look began (a still page renders no more).
+        lookTimer_.stop();
+        drawn_ = true;
+        if (frames_->count() > rendersBefore_)
+            setShown(true);
+    });
 }
 
 }  // namespace tavrin::web

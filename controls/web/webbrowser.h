@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <QUrl>
 #include <memory>
 
@@ -13,6 +14,8 @@
 
 
 namespace tavrin::web {
+
+class ViewFrames;
 
 class WebBrowserObject : public QObject, public tv::OleObject {
     Q_OBJECT
@@ -27,15 +30,27 @@ public:
     QWebEngineView* view() const { return view_; }
     QWebEnginePage* page() const { return page_.get(); }
     QUrl pageUrl() const { return url_; }
+    // The page navigated to last has been drawn in the shown view.
+    bool contentShown() const override { return shown_; }
 
 private:
     void navigate(const QString& path);
+    void setShown(bool shown);
+    void lookForPicture();
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     QPointer<QWebEngineView> view_;
     // Ours, not the view's: the view goes with its parent widget, which may
     // be before this object.
     std::unique_ptr<QWebEnginePage> page_;
     QUrl url_;
+    bool loaded_ = false;   // the navigation to url_ has finished
+    bool shown_ = true;
+    int look_ = 0;          // counts the looks, so that an old one's answer is dropped
+    QTimer lookTimer_;
+    ViewFrames* frames_ = nullptr;
+    int rendersBefore_ = 0; // of the view's scene, when the look began
+    bool drawn_ = false;    // the page has drawn: awaiting the view's render
 };
 
 }  // namespace tavrin::web

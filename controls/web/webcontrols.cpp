@@ -7,7 +7,7 @@
 #include "controls/web/playerurls.h"
 #include "controls/web/schemehandler.h"
 #include "controls/web/webbrowser.h"
-#include "platform/application.h"
+#include "platform/platform.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -237,19 +237,15 @@ QWebEngineProfile* browserProfile()
     return engine().browser.get();
 }
 
-void installWebControls()
+void installWebControls(tv::Platform& platform)
 {
-    static bool installed = false;
-    if (installed)
-        return;
-    installed = true;
     initHostResources();
     if (QCoreApplication::instance()) {
         qCWarning(lcEngine) << "installWebControls() after the application object: set-up may come too late";
         beforeApplication();
     }
-    tv::registerEngine({"webengine", beforeApplication, {}, stopEngine});
-    auto& registry = tv::ControlRegistry::instance();
+    platform.engines.push_back({"webengine", beforeApplication, {}, stopEngine});
+    auto& registry = platform.controls;
     registry.registerClass(tavrin::clsid::ShockwaveFlash, [](QWidget* parent) -> std::unique_ptr<tv::OleObject> {
         checkRuffleFiles();
         return std::make_unique<FlashPlayerObject>(parent);

@@ -4,12 +4,14 @@
 #include <QByteArray>
 #include <QString>
 
+namespace tv { struct Platform; }
+
 namespace tavrin::web {
 
-// Registers the web engine (scheme, process set-up, shutdown) and the
-// factories for clsid::ShockwaveFlash and clsid::WebBrowser. Call it before
-// the application object is created.
-void installWebControls();
+// Adds the web engine (scheme, process set-up, shutdown) to `platform` and
+// registers its factories for clsid::ShockwaveFlash and clsid::WebBrowser.
+// Call it before the application object is created.
+void installWebControls(tv::Platform& platform);
 
 // Where ruffle.js, its chunks and its wasm files are; by default the
 // executable's folder + "/ruffle". Set it before the first control is made.

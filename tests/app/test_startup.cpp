@@ -4,6 +4,7 @@
 #include "app/tavrin.h"
 #include "platform/application.h"
 #include "platform/media.h"
+#include "platform/platform.h"
 #include "screens/untPtdh.h"
 #include "screens/untShowFlash.h"
 #include "screens/untZym.h"
@@ -94,28 +95,28 @@ void act(const QString& scenario)
 
 int runScenario(const QString& scenario)
 {
-    registerComponentClasses();
-    testing_support::registerFakeControls();
+    tv::Platform platform;
+    testing_support::registerFakeControls(platform.controls);
     if (scenario == "flash-missing")
-        tv::ControlRegistry::instance().unregisterClass(clsid::ShockwaveFlash);
+        platform.controls.unregisterClass(clsid::ShockwaveFlash);
     static testing_support::MockMediaSystem media;
     if (scenario == "no-video")
         media.failNextOpen(QStringLiteral("The specified file was not found."));
     static ShowWatcher watcher;
-    tv::registerEngine({"probe",
-                        {},
-                        [scenario] {
-                            qApp->installEventFilter(&watcher);
-                            tv::Application->setOnException([](tv::TObject*, const std::exception& e) {
-                                out(QStringLiteral("error %1").arg(tv::describeError(e)));
-                            });
-                            QTimer::singleShot(0, [scenario] { act(scenario); });
-                        },
-                        [] {
-                            out(QStringLiteral("engine stop (zym %1, showFlash %2)")
-                                    .arg(zym ? "set" : "empty", showFlash ? "set" : "empty"));
-                        }});
-    return runPlayer(&media);
+    platform.engines.push_back({"probe",
+                                {},
+                                [scenario] {
+                                    qApp->installEventFilter(&watcher);
+                                    tv::Application->setOnException([](tv::TObject*, const std::exception& e) {
+                                        out(QStringLiteral("error %1").arg(tv::describeError(e)));
+                                    });
+                                    QTimer::singleShot(0, [scenario] { act(scenario); });
+                                },
+                                [] {
+                                    out(QStringLiteral("engine stop (zym %1, showFlash %2)")
+                                            .arg(zym ? "set" : "empty", showFlash ? "set" : "empty"));
+                                }});
+    return runPlayer(platform, &media);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "platform/application.h"
 #include "platform/formloader.h"
 #include "platform/forms.h"
+#include "platform/platform.h"
 #include "support/recorder.h"
 #include "tools/swf/swfwriter.h"
 
@@ -585,11 +586,12 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    tavrin::web::installWebControls();
+    tv::Platform platform;
+    tavrin::web::installWebControls(platform);
     tavrin::web::setRuffleDirectory(QStringLiteral(TAVRIN_RUFFLE_DIR));
-    tv::registerPlatformClasses();
-    tavrin::registerControlClasses();
-    tv::TApplication app("test_webcontrols");
+    tv::registerPlatformClasses(platform.components);
+    tavrin::registerControlClasses(platform);
+    tv::TApplication app("test_webcontrols", platform);
     app.Initialize();
     int rc = 0;
     {

@@ -5,9 +5,11 @@
 #include "platform/extctrls.h"
 #include "platform/formloader.h"
 #include "platform/forms.h"
+#include "platform/platform.h"
 #include "support/fakecontrols.h"
 #include "support/recorder.h"
 
+#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTemporaryFile>
 #include <QTest>
@@ -92,6 +94,75 @@ const QByteArray kForm = R"(object frm: TTestForm
   end
 end
 )";
+
+// A hosted control whose drawing of its content the test decides, and whose
+// view notes the clicks it gets.
+class ClickView : public QWidget {
+public:
+    QList<QPoint> presses, releases;
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override { presses << e->position().toPoint(); }
+    void mouseReleaseEvent(QMouseEvent* e) override { releases << e->position().toPoint(); }
+};
+
+class DrawingObject : public OleObject {
+public:
+    QWidget* widget() override { return &view; }
+    void putProperty(int, const QVariant&) override {}
+    QVariant invoke(int, const QVariantList&) override { return {}; }
+    bool contentShown() const override { return drawn; }
+    void setDrawn(bool value)
+    {
+        drawn = value;
+        contentChanged();
+    }
+    ClickView view;
+    bool drawn = true;
+};
+
+const QString kDrawingClsid = QStringLiteral("{D4A3}");
+
+class TDrawing : public TOleControl {
+public:
+    TDrawing(const ControlRegistry& registry, QWidget* parent) : TOleControl(registry, kDrawingClsid, parent) {}
+    DrawingObject* drawing() const { return static_cast<DrawingObject*>(oleObject()); }
+
+protected:
+    int eventDispId(const QString&) const override { return -1; }
+};
+
+class DrawingForm : public TForm {
+public:
+    TDrawing* ctl = nullptr;
+    QString formClassName() const override { return QStringLiteral("TDrawingForm"); }
+    QString formResource() const override { return QStringLiteral(":/none"); }
+
+protected:
+    void publish(Publisher& p) override { p.field(QStringLiteral("ctl"), ctl); }
+};
+
+const QByteArray kDrawingForm = R"(object frm: TDrawingForm
+  BorderStyle = bsNone
+  ClientHeight = 300
+  ClientWidth = 400
+  object ctl: TDrawing
+    Left = 0
+    Top = 0
+    Width = 400
+    Height = 300
+  end
+end
+)";
+
+void registerDrawing(Platform& platform)
+{
+    platform.controls.registerClass(kDrawingClsid, [](QWidget*) { return std::make_unique<DrawingObject>(); });
+    const ControlRegistry& registry = platform.controls;
+    platform.components.registerClass(QStringLiteral("TDrawing"), [&registry](TForm*, QWidget* parent) -> QObject* {
+        return new TDrawing(registry, parent);
+    });
+}
 
 // A screen of the application's, made as the start-up makes its screens.
 StoredTestForm* createStoredForm()
@@ -293,19 +364,75 @@ private slots:
 
     void hostedControlNeedsARegisteredClass()
     {
-        tv::ControlRegistry::instance().unregisterClass(QStringLiteral("{1234}"));
+        ControlRegistry registry;
         struct Probe : TOleControl {
-            Probe() : TOleControl(QStringLiteral("{1234}"), nullptr) {}
+            explicit Probe(const ControlRegistry& r) : TOleControl(r, QStringLiteral("{1234}"), nullptr) {}
             int eventDispId(const QString&) const override { return -1; }
         };
-        QVERIFY_THROWS_EXCEPTION(EOleSysError, Probe());
-        tv::ControlRegistry::instance().registerClass(
-            QStringLiteral("{1234}"), [](QWidget*) { return std::make_unique<FakeControl>(QStringLiteral("{1234}")); });
-        Probe p;
+        QVERIFY_THROWS_EXCEPTION(EOleSysError, Probe{registry});
+        registry.registerClass(QStringLiteral("{1234}"),
+                               [](QWidget*) { return std::make_unique<FakeControl>(QStringLiteral("{1234}")); });
+        Probe p(registry);
         tv::setControlHeight(&p, 200);
         tv::setControlWidth(&p, 300);
         QCOMPARE(p.oleObject()->widget()->geometry(), QRect(0, 0, 300, 200));
         QCOMPARE(p.oleObject()->widget()->parentWidget(), &p);
+    }
+
+    // A form shown where another one is keeps the display's old picture
+    // until its control has drawn its content, or at the latest for the
+    // hold's time; a click given on the old picture meanwhile reaches the
+    // control then. The same when a control of a shown form changes its
+    // content. A form hidden meanwhile drops the clicks.
+    void formHoldsTheDisplayUntilItsControlHasDrawn_data()
+    {
+        QTest::addColumn<bool>("drawn");
+        QTest::addColumn<bool>("whileShown");
+        QTest::newRow("shown, then drawn") << true << false;
+        QTest::newRow("shown, never drawn") << false << false;
+        QTest::newRow("new content on a shown form") << true << true;
+    }
+    void formHoldsTheDisplayUntilItsControlHasDrawn()
+    {
+        QFETCH(bool, drawn);
+        QFETCH(bool, whileShown);
+        DrawingForm before, after;
+        before.construct(kDrawingForm);
+        after.construct(kDrawingForm);
+        before.show();
+        QVERIFY(!before.holdsDisplay());
+        if (whileShown) {
+            after.show();
+            before.hide();
+            QVERIFY(!after.holdsDisplay());
+        }
+        DrawingObject* drawing = after.ctl->drawing();
+        drawing->setDrawn(false);
+        if (!whileShown)
+            after.show();
+        QVERIFY(after.isVisible());
+        QVERIFY(after.holdsDisplay());
+        // The click lands on what covers the form, not on the control.
+        QWidget* cover = after.childAt(50, 60);
+        QVERIFY(cover && cover != &drawing->view);
+        QTest::mouseClick(cover, Qt::LeftButton, {}, QPoint(50, 60));
+        QVERIFY(drawing->view.presses.isEmpty());
+        if (drawn)
+            drawing->setDrawn(true);
+        QVERIFY(after.holdsDisplay() != drawn);
+        QTRY_VERIFY_WITH_TIMEOUT(!after.holdsDisplay(), 4 * TForm::kDisplayHoldMs);
+        QCOMPARE(after.childAt(50, 60), &drawing->view);
+        QCOMPARE(drawing->view.presses, QList<QPoint>{QPoint(50, 60)});
+        QCOMPARE(drawing->view.releases, QList<QPoint>{QPoint(50, 60)});
+
+        drawing->setDrawn(true);
+        drawing->setDrawn(false);
+        QVERIFY(after.holdsDisplay());
+        QTest::mouseClick(after.childAt(50, 60), Qt::LeftButton, {}, QPoint(10, 10));
+        after.hide();
+        QVERIFY(!after.holdsDisplay());
+        drawing->setDrawn(true);
+        QCOMPARE(drawing->view.presses.size(), 1);
     }
 
     void closingTheLastVisibleScreenTerminates()
@@ -330,8 +457,10 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    registerPlatformClasses();
-    TApplication app("test_forms");
+    Platform platform;
+    registerPlatformClasses(platform.components);
+    registerDrawing(platform);
+    TApplication app("test_forms", platform);
     TestForms t;
     return QTest::qExec(&t, argc, argv);
 }

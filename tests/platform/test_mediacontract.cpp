@@ -4,6 +4,7 @@
 // the suite media of three kinds and a way to let the media's time run.
 #include "platform/application.h"
 #include "platform/media.h"
+#include "platform/platform.h"
 #include "support/mediatime.h"
 #include "support/mockmedia.h"
 #include "tools/democourse/video.h"
@@ -232,7 +233,8 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    TApplication app("test_mediacontract");
+    Platform platform;
+    TApplication app("test_mediacontract", platform);
     MockContract mock;
     GstreamerContract gstreamer;
     int failed = QTest::qExec(&mock, argc, argv);

@@ -3,6 +3,7 @@
 #include "platform/application.h"
 #include "platform/extctrls.h"
 #include "platform/mplayer.h"
+#include "platform/platform.h"
 #include "support/mediatime.h"
 #include "support/mockmedia.h"
 #include "tools/democourse/video.h"
@@ -614,7 +615,8 @@ void TestMediaPlayer::storedProperties()
 
 int main(int argc, char** argv)
 {
-    TApplication app("test_mediaplayer");
+    Platform platform;
+    TApplication app("test_mediaplayer", platform);
     TestMediaPlayer test;
     return QTest::qExec(&test, argc, argv);
 }

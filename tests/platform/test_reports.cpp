@@ -6,6 +6,7 @@
 #include "content/contentpath.h"
 #include "platform/application.h"
 #include "platform/forms.h"
+#include "platform/platform.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -216,7 +217,8 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    TApplication app("test_reports");
+    Platform platform;
+    TApplication app("test_reports", platform);
     TestReports t;
     return QTest::qExec(&t, argc, argv);
 }

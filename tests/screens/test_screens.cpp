@@ -204,7 +204,7 @@ private slots:
 
     void refusedMenuMoviePutLeavesStoredSizes()
     {
-        auto& registry = tv::ControlRegistry::instance();
+        auto& registry = tv::Application->platform().controls;
         int created = 0;
         registry.registerClass(clsid::ShockwaveFlash, [&created](QWidget*) {
             auto c = std::make_unique<FakeControl>(clsid::ShockwaveFlash);
@@ -212,7 +212,7 @@ private slots:
             return c;
         });
         Screens s;
-        testing_support::registerFakeControls();
+        testing_support::registerFakeControls(registry);
         QCOMPARE(s.errors.messages, QStringList({"The control refused the call"}));
         QCOMPARE(zym->shckwvflsh1->geometry(), QRect(0, 0, 192, 192));
         QCOMPARE(sizes(zym), QStringLiteral("1016x734"));

@@ -1,7 +1,7 @@
 #pragma once
-// Doubles for the hosted controls: registered for both class identifiers,
-// they record every put and call in one log shared by all instances, can be
-// told to fail, and raise FSCommand on demand.
+// Doubles for the hosted controls: registered in a test's registry for both
+// class identifiers, they record every put and call in one log shared by all
+// instances, can be told to fail, and raise FSCommand on demand.
 #include "controls/hostedcontrols.h"
 #include "platform/olectrls.h"
 
@@ -93,11 +93,10 @@ inline FakeControl* fake(tv::TOleControl* control)
     return control ? dynamic_cast<FakeControl*>(control->oleObject()) : nullptr;
 }
 
-inline void registerFakeControls()
+inline void registerFakeControls(tv::ControlRegistry& registry)
 {
     for (const QString& id : {tavrin::clsid::ShockwaveFlash, tavrin::clsid::WebBrowser})
-        tv::ControlRegistry::instance().registerClass(
-            id, [id](QWidget*) { return std::make_unique<FakeControl>(id); });
+        registry.registerClass(id, [id](QWidget*) { return std::make_unique<FakeControl>(id); });
 }
 
 }  // namespace testing_support

@@ -4,6 +4,7 @@
 // the scriptable media system (or, given, another one; nullptr: the real one).
 #include "app/tavrin.h"
 #include "platform/application.h"
+#include "platform/platform.h"
 #include "support/fakecontrols.h"
 #include "support/mockmedia.h"
 
@@ -20,13 +21,14 @@ inline testing_support::MockMediaSystem& screenMedia()
 
 }  // namespace testing_support
 
-#define TAVRIN_SCREEN_TEST_MAIN_OVER(TestClass, mediaSystem) \
-    int main(int argc, char** argv)                      \
-    {                                                    \
-        tavrin::registerComponentClasses();              \
-        testing_support::registerFakeControls();         \
-        tv::TApplication app(#TestClass, mediaSystem);   \
-        TestClass t;                                     \
-        return QTest::qExec(&t, argc, argv);             \
+#define TAVRIN_SCREEN_TEST_MAIN_OVER(TestClass, mediaSystem)      \
+    int main(int argc, char** argv)                               \
+    {                                                             \
+        tv::Platform platform;                                    \
+        tavrin::registerComponentClasses(platform);               \
+        testing_support::registerFakeControls(platform.controls); \
+        tv::TApplication app(#TestClass, platform, mediaSystem);  \
+        TestClass t;                                              \
+        return QTest::qExec(&t, argc, argv);                      \
     }
 #define TAVRIN_SCREEN_TEST_MAIN(TestClass) TAVRIN_SCREEN_TEST_MAIN_OVER(TestClass, &testing_support::screenMedia())

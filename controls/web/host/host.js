@@ -2,7 +2,9 @@
 // the page. The control loads movies through tavrinLoad(); the player's
 // FSCommands go back over the web channel, tagged with the load they belong
 // to so the control can drop those of a movie it has replaced. Every failure
-// goes back too: of Ruffle itself (load -1) or of one movie.
+// goes back too: of Ruffle itself (load -1) or of one movie. The control is
+// told when the current movie's picture is on its way to the view, so that
+// its screen can show it.
 (function () {
     "use strict";
     // An empty one-frame movie, loaded at once so that Ruffle's wasm is
@@ -51,6 +53,90 @@
         message.style.display = "flex";
     }
 
+    // Drawing on a canvas of the page, 2D or WebGL, since the last load:
+    // Ruffle's first picture of the new movie. (Its offscreen canvases
+    // don't count.)
+    let drawn = false;
+    let drawnLoad = -1;
+    let builtLoad = -1;
+    function noteDrawing(proto, names) {
+        for (const name of names) {
+            const draw = proto && proto[name];
+            if (typeof draw === "function")
+                proto[name] = function () {
+                    if (this.canvas && this.canvas.isConnected)
+                        drawn = true;
+                    return draw.apply(this, arguments);
+                };
+        }
+    }
+    // Clearing alone is no picture: a new canvas is cleared before the
+    // movie's first frame is drawn on it.
+    noteDrawing(window.CanvasRenderingContext2D && CanvasRenderingContext2D.prototype,
+                ["fillRect", "drawImage", "fill", "putImageData"]);
+    for (const gl of [window.WebGLRenderingContext, window.WebGL2RenderingContext])
+        noteDrawing(gl && gl.prototype, ["drawArrays", "drawElements"]);
+
+    // A frame asked for before a load belongs to the movie the load drops:
+    // called later (a hidden page's frames wait until it is shown), it would
+    // run into the dropped instance. Each load cancels those still waiting.
+    const nativeFrame = window.requestAnimationFrame.bind(window);
+    const nativeCancel = window.cancelAnimationFrame.bind(window);
+    const waitingFrames = new Set();
+    window.requestAnimationFrame = function (callback) {
+        const id = nativeFrame((time) => {
+            waitingFrames.delete(id);
+            callback(time);
+        });
+        waitingFrames.add(id);
+        return id;
+    };
+    window.cancelAnimationFrame = function (id) {
+        waitingFrames.delete(id);
+        nativeCancel(id);
+    };
+    function dropWaitingFrames() {
+        for (const id of waitingFrames)
+            nativeCancel(id);
+        waitingFrames.clear();
+        looking = false;
+    }
+
+    // A hidden page gets no animation frames; the look starts again when the
+    // page is shown. The load's picture is drawn in one frame and reaches
+    // the view with the next one, so the control is told a frame later.
+    let looking = false;
+    function lookForPicture() {
+        if (looking || document.visibilityState !== "visible")
+            return;
+        looking = true;
+        let frames = 0;
+        const step = () => {
+            if (document.visibilityState !== "visible") {
+                looking = false;
+                return;
+            }
+            // Ruffle keeps a new instance hidden for a while when sound
+            // can't start; what it draws meanwhile doesn't show.
+            const box = current && current.shadowRoot && current.shadowRoot.getElementById("container");
+            if (box && box.style.visibility === "hidden")
+                drawn = false;
+            if (drawnLoad !== active && drawn && builtLoad === active) {
+                drawnLoad = active;
+                frames = 0;
+            }
+            if (drawnLoad === active && active >= 0 && ++frames >= 2) {
+                looking = false;
+                if (bridge)
+                    bridge.moviePresented(active);
+                return;
+            }
+            requestAnimationFrame(step);
+        };
+        requestAnimationFrame(step);
+    }
+    document.addEventListener("visibilitychange", lookForPicture);
+
     function newPlayer() {
         const player = ruffle.createPlayer();
         player.ruffle().addFSCommandHandler((command, args) => {
@@ -63,6 +149,12 @@
         const style = document.createElement("style");
         style.textContent = "#hardware-acceleration-modal { display: none !important; }";
         player.shadowRoot.appendChild(style);
+        // Until the movie's picture comes, the page shows its stage colour.
+        player.addEventListener("loadedmetadata", () => {
+            const colour = player.ruffle().metadata && player.ruffle().metadata.backgroundColor;
+            if (colour)
+                document.body.style.background = colour;
+        });
         // Ruffle's own error page speaks of things that don't apply here and
         // offers buttons that do nothing: the control says it plainly instead.
         // After the load's own rejection, which says more, when there is one.
@@ -98,9 +190,24 @@
             options = Object.assign({}, options, { data: blank, swfFileName: "blank.swf" });
         active = generation;
         // Loading drops the old movie at once; later commands are the new one's.
-        return current.ruffle().load(options).catch((e) => {
+        dropWaitingFrames();
+        // The load is under way once Ruffle has built the new instance (and
+        // shown it, after its wait for sound); what it draws after that is
+        // the new movie.
+        const built = () => {
+            if (active !== generation)
+                return;
+            builtLoad = generation;
+            drawn = false;
+            if (generation > 0)
+                lookForPicture();
+        };
+        return current.ruffle().load(options).then(built, (e) => {
             failed = true;
             movieFailed(generation, String(e));
+            // The message is the picture.
+            built();
+            drawn = true;
         });
     }
 
