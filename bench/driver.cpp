@@ -538,6 +538,17 @@ void screenRows(const ScreenFigures& f, Table& t)
     }
     t.add(QStringLiteral("intermediate frames: blank / stale"), QStringLiteral("%1 / %2").arg(blank).arg(stale),
           QStringLiteral("0"), verdict(true, blank + stale == 0));
+    QMap<QString, QPair<int, int>> byKind;
+    for (const ScreenStep& s : f.steps) {
+        byKind[s.kind].first += s.blank;
+        byKind[s.kind].second += s.stale;
+    }
+    QStringList kinds;
+    for (auto it = byKind.begin(); it != byKind.end(); ++it)
+        if (it->first || it->second)
+            kinds << QStringLiteral("%1 %2 / %3").arg(it.key()).arg(it->first).arg(it->second);
+    if (!kinds.isEmpty())
+        t.add(QStringLiteral("  by step"), kinds.join(QStringLiteral(", ")));
     if (!first.isEmpty())
         t.add(QStringLiteral("  "), first);
     t.add(QStringLiteral("clicks whose content never came (3 s)"), QString::number(lost), QStringLiteral("0"),

@@ -10,6 +10,9 @@
 
 namespace tavrin::content {
 
+// The folder under the content root that holds every content file.
+inline constexpr const char* kContentFolder = "image";
+
 inline constexpr const char* kIntroVideo = "image\\flash\\ptdh.wmv";
 inline constexpr const char* kMenuMovie = "image\\flash\\zym.swf";
 

@@ -20,7 +20,7 @@ packages=(
   # tests: a real X server, input and screenshots
   xvfb xauth xdotool x11-utils imagemagick
   openbox  # the broken-course reports and the benchmark's screen figures under a window manager
-  libx11-dev libxtst-dev  # the benchmark's clicks through XTest
+  libx11-dev libxtst-dev  # the benchmark's clicks and the tests' probes through Xlib and XTest
   # tests: the locales below, made from its sources
   locales
 )

@@ -1,9 +1,13 @@
 #pragma once
 // The shared engine state behind the controls: one profile for the Flash
-// host pages (with our scheme) and one for the browser (without it), made on
+// host pages and one for the browser, each with our scheme and nothing else
+// (no network, no file URLs, no downloads, nothing kept on disk), made on
 // first use and released when the engine stops.
 #include <QByteArray>
+#include <QElapsedTimer>
+#include <QLoggingCategory>
 #include <QString>
+#include <QWebEnginePage>
 #include <optional>
 
 class QWebEngineProfile;
@@ -27,5 +31,42 @@ std::optional<QByteArray> fileHead(const QByteArray& local, int size);
 // The engine's command line: ours, then the given ones (the environment's),
 // whose script-engine flags are added to ours.
 QByteArray chromiumFlags(const QByteArray& given);
+
+// A page that shows no JavaScript dialog: alert() returns at once, confirm()
+// and prompt() answer no, so a page that loops on them holds no window. What
+// they say goes to the log, at debug level.
+class QuietPage : public QWebEnginePage {
+public:
+    using Category = const QLoggingCategory& (*)();
+    QuietPage(QWebEngineProfile* profile, QObject* parent, Category log)
+        : QWebEnginePage(profile, parent), log_(log)
+    {
+    }
+
+protected:
+    void javaScriptAlert(const QUrl& origin, const QString& message) override;
+    bool javaScriptConfirm(const QUrl& origin, const QString& message) override;
+    bool javaScriptPrompt(const QUrl& origin, const QString& message, const QString& defaultValue,
+                          QString* result) override;
+    Category log_;
+};
+
+// How long to wait before loading a page again after its render process
+// ended: at once, unless it ended again soon after the last reload; then
+// longer each time, so that a page that keeps killing its process does not
+// keep the machine busy restarting it.
+class RecoveryBackoff {
+public:
+    // The delay for an ending now.
+    int next();
+    // The reload starts now.
+    void reloading() { sinceReload_.start(); }
+    // The page showed it is alive: the next ending is recovered at once.
+    void reset() { delayMs_ = 0; }
+
+private:
+    QElapsedTimer sinceReload_;
+    int delayMs_ = 0;
+};
 
 }  // namespace tavrin::web

@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 #include <QTimer>
 #include <QWebChannel>
+#include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
@@ -25,20 +26,29 @@ namespace tavrin::web {
 namespace {
 
 // Keeps the page on our host page and Ruffle's console out of the terminal.
-class HostPage : public QWebEnginePage {
+// A movie's getURL to anywhere else goes nowhere (javascript: URLs are
+// refused by the page's own content policy).
+class HostPage : public QuietPage {
 public:
-    using QWebEnginePage::QWebEnginePage;
+    explicit HostPage(QWebEngineProfile* profile) : QuietPage(profile, nullptr, lcFlashJs) {}
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override
     {
-        return !isMainFrame || url.adjusted(QUrl::RemoveFragment | QUrl::RemoveQuery) == hostPageUrl();
+        if (isMainFrame && url.adjusted(QUrl::RemoveFragment | QUrl::RemoveQuery) == hostPageUrl())
+            return true;
+        qCDebug(lcFlash) << "refused a navigation to" << url;
+        return false;
     }
 
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
                                   const QString& source) override
     {
-        if (level == ErrorMessageLevel)
+        // The engine's "Refused to ..." and "Not allowed to ..." are what
+        // our checks stopped.
+        const bool refusal =
+            message.startsWith(QLatin1String("Refused to ")) || message.startsWith(QLatin1String("Not allowed to "));
+        if (level == ErrorMessageLevel && !refusal)
             qCWarning(lcFlashJs).noquote() << message << source << line;
         else
             qCDebug(lcFlashJs).noquote() << message;
@@ -139,8 +149,11 @@ FlashPlayerObject::FlashPlayerObject(QWidget* parent)
     frames_ = new ViewFrames(view_);
     connect(frames_, &ViewFrames::rendered, this, &FlashPlayerObject::onViewRendered);
     connect(page_.get(), &QWebEnginePage::renderProcessTerminated, this, &FlashPlayerObject::onRenderProcessTerminated);
-    connect(page_.get(), &QWebEnginePage::loadFinished, this, [](bool ok) {
-        if (!ok)
+    // A navigation the page refuses ends as a failed load too; only the host
+    // page's own failure counts.
+    connect(page_.get(), &QWebEnginePage::loadingChanged, this, [](const QWebEngineLoadingInfo& load) {
+        if (load.status() == QWebEngineLoadingInfo::LoadFailedStatus
+            && load.url().adjusted(QUrl::RemoveFragment | QUrl::RemoveQuery) == hostPageUrl())
             qCWarning(lcFlash) << "the host page did not load";
     });
     readyTimer_ = new QTimer(this);
@@ -353,7 +366,7 @@ void FlashPlayerObject::onFSCommand(int generation, const QString& command, cons
     qCDebug(lcFlash) << "FSCommand" << command << args << (generation == generation_ ? "" : "(dropped)");
     if (generation != generation_)
         return;
-    recoveryDelayMs_ = 0;
+    recovery_.reset();
     commands_.push_back({generation, command, args});
     drainCommands();
 }
@@ -388,15 +401,11 @@ void FlashPlayerObject::onRenderProcessTerminated()
 {
     ready_ = false;
     warm_ = false;
-    // A process that keeps dying is restarted less and less often.
-    if (sinceRecovery_.isValid() && sinceRecovery_.elapsed() < 5000)
-        recoveryDelayMs_ = qBound(250, recoveryDelayMs_ * 2, 10000);
-    else
-        recoveryDelayMs_ = 0;
-    qCWarning(lcFlash) << "the player's render process ended; reloading in" << recoveryDelayMs_ << "ms";
+    const int delayMs = recovery_.next();
+    qCWarning(lcFlash) << "the player's render process ended; reloading in" << delayMs << "ms";
     emit recovering();
-    QTimer::singleShot(recoveryDelayMs_, this, [this] {
-        sinceRecovery_.start();
+    QTimer::singleShot(delayMs, this, [this] {
+        recovery_.reloading();
         // The movie starts again from its beginning under a new generation.
         if (generation_ != 0)
             generation_ = nextGeneration_++;

@@ -4,9 +4,9 @@
 // FSCommands come back over a web channel and are raised as events, in order,
 // on the user-interface thread. A render process that dies is replaced and
 // the movie loaded again.
+#include "controls/web/engine.h"
 #include "platform/olectrls.h"
 
-#include <QElapsedTimer>
 #include <QJsonObject>
 #include <QObject>
 #include <QTimer>
@@ -124,8 +124,7 @@ private:
     std::deque<Command> commands_;
     bool delivering_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-    QElapsedTimer sinceRecovery_;
-    int recoveryDelayMs_ = 0;
+    RecoveryBackoff recovery_;
 };
 
 }  // namespace tavrin::web

@@ -1,5 +1,6 @@
 #include "controls/web/schemehandler.h"
 
+#include "content/contentlayout.h"
 #include "controls/web/playerurls.h"
 
 #include <QByteArrayList>
@@ -116,7 +117,7 @@ Resolved resolveRequest(const QUrl& url, const QByteArray& contentRoot, const QB
         return fail(Resolved::NotFound);
     const QByteArray first = segments.takeFirst();
     if (segments.isEmpty()) {
-        static const QByteArrayList pageFiles = {"host.html", "host.js", "fetchshim.js"};
+        static const QByteArrayList pageFiles = {"host.html", "host.js", "fetchshim.js", "scripterrors.js"};
         Resolved r;
         r.kind = Resolved::Resource;
         if (pageFiles.contains(first))
@@ -132,7 +133,7 @@ Resolved resolveRequest(const QUrl& url, const QByteArray& contentRoot, const QB
     if (first == "ruffle")
         return fileUnder(ruffleDir, ruffleDir + '/' + rest);
     if (first == "file")
-        return fileUnder(contentRoot, '/' + rest);
+        return fileUnder(contentRoot + '/' + content::kContentFolder, '/' + rest);
     return fail(Resolved::NotFound);
 }
 
@@ -159,15 +160,21 @@ QFile* openResolved(const Resolved& resolved)
     return nullptr;
 }
 
-SchemeHandler::SchemeHandler(const QByteArray& contentRoot, const QByteArray& ruffleDir, QObject* parent)
-    : QWebEngineUrlSchemeHandler(parent), contentRoot_(contentRoot), ruffleDir_(ruffleDir)
+SchemeHandler::SchemeHandler(const QByteArray& contentRoot, const QByteArray& ruffleDir, Serves serves,
+                             QObject* parent)
+    : QWebEngineUrlSchemeHandler(parent),
+      contentRoot_(contentRoot),
+      ruffleDir_(serves == Serves::CourseOnly ? QByteArray() : ruffleDir),
+      serves_(serves)
 {
 }
 
 void SchemeHandler::requestStarted(QWebEngineUrlRequestJob* job)
 {
     const QUrl url = job->requestUrl();
-    const Resolved r = resolveRequest(url, contentRoot_, ruffleDir_);
+    Resolved r = resolveRequest(url, contentRoot_, ruffleDir_);
+    if (r.kind == Resolved::Resource && serves_ == Serves::CourseOnly)
+        r.kind = Resolved::Denied;
     switch (r.kind) {
     case Resolved::Resource:
     case Resolved::File: {
@@ -182,7 +189,7 @@ void SchemeHandler::requestStarted(QWebEngineUrlRequestJob* job)
         return;
     }
     case Resolved::Denied:
-        qCInfo(lcScheme) << "refused" << url;
+        qCDebug(lcScheme) << "refused" << url;
         job->fail(QWebEngineUrlRequestJob::RequestDenied);
         return;
     case Resolved::NotFound:

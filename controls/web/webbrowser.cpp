@@ -4,14 +4,19 @@
 #include "controls/web/engine.h"
 #include "controls/web/playerurls.h"
 #include "controls/web/viewframes.h"
+#include "controls/web/schemehandler.h"
 #include "platform/application.h"
 
 #include <QEvent>
+#include <QContextMenuEvent>
 #include <QLoggingCategory>
-#include <QTimer>
+#include <QMenu>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QWebEngineView>
+
+#include <algorithm>
+#include <iterator>
 
 Q_LOGGING_CATEGORY(lcBrowser, "tavrin.web.browser", QtWarningMsg)
 
@@ -19,21 +24,113 @@ namespace tavrin::web {
 
 namespace {
 
-class BrowserPage : public QWebEnginePage {
+// Frames a page makes of its own, which load nothing from anywhere.
+bool isInert(const QUrl& url)
+{
+    static const QStringList schemes = {QStringLiteral("about"), QStringLiteral("data"), QStringLiteral("blob")};
+    return schemes.contains(url.scheme());
+}
+
+class BrowserPage : public QuietPage {
 public:
-    using QWebEnginePage::QWebEnginePage;
+    explicit BrowserPage(QWebEngineProfile* profile)
+        : QuietPage(profile, nullptr, lcBrowser), contentRoot_(contentRootFolder())
+    {
+    }
 
 protected:
+    // Only to the course's pages (and the program's own loads, its message
+    // for a missing page included); a course page that is not there gets
+    // the engine's error page. Links to other schemes are refused here,
+    // before the engine would hand them to the desktop.
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override
+    {
+        if (isCoursePage(url) || (isInert(url) && (!isMainFrame || type == NavigationTypeTyped)))
+            return true;
+        qCDebug(lcBrowser) << "refused a navigation to" << url;
+        return false;
+    }
+
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message, int line,
                                   const QString& source) override
     {
         qCDebug(lcBrowser).noquote() << message << source << line;
     }
+
+private:
+    bool isCoursePage(const QUrl& url) const
+    {
+        if (url.scheme() != QLatin1String(kScheme))
+            return false;
+        const Resolved::Kind kind = resolveRequest(url, contentRoot_, QByteArray()).kind;
+        return kind == Resolved::File || kind == Resolved::NotFound;
+    }
+
+    QByteArray contentRoot_;
+};
+
+// The page's context menu with what works in the lesson pane: moving in
+// the history, editing and copying. Saving, downloading, new windows, the
+// page source and the inspector are left out.
+class BrowserView : public QWebEngineView {
+public:
+    using QWebEngineView::QWebEngineView;
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override
+    {
+        QMenu* menu = createStandardContextMenu();
+        if (!menu)
+            return;
+        static const QWebEnginePage::WebAction working[] = {
+            QWebEnginePage::Back,
+            QWebEnginePage::Forward,
+            QWebEnginePage::Stop,
+            QWebEnginePage::Reload,
+            QWebEnginePage::ReloadAndBypassCache,
+            QWebEnginePage::Cut,
+            QWebEnginePage::Copy,
+            QWebEnginePage::Paste,
+            QWebEnginePage::PasteAndMatchStyle,
+            QWebEnginePage::Undo,
+            QWebEnginePage::Redo,
+            QWebEnginePage::SelectAll,
+            QWebEnginePage::Unselect,
+            QWebEnginePage::OpenLinkInThisWindow,
+            QWebEnginePage::CopyLinkToClipboard,
+            QWebEnginePage::CopyImageToClipboard,
+            QWebEnginePage::CopyImageUrlToClipboard,
+            QWebEnginePage::CopyMediaUrlToClipboard,
+            QWebEnginePage::ToggleMediaControls,
+            QWebEnginePage::ToggleMediaLoop,
+            QWebEnginePage::ToggleMediaPlayPause,
+            QWebEnginePage::ToggleMediaMute,
+        };
+        QAction* previous = nullptr;  // the last action kept
+        for (QAction* action : menu->actions()) {
+            const bool works = std::any_of(std::begin(working), std::end(working), [&](QWebEnginePage::WebAction a) {
+                return page()->action(a) == action;
+            });
+            const bool separatorNeeded = action->isSeparator() && previous && !previous->isSeparator();
+            if (works || separatorNeeded)
+                previous = action;
+            else
+                menu->removeAction(action);
+        }
+        if (previous && previous->isSeparator())
+            menu->removeAction(previous);
+        if (menu->isEmpty()) {
+            delete menu;
+            return;
+        }
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(event->globalPos());
+    }
 };
 
 }  // namespace
 
-WebBrowserObject::WebBrowserObject(QWidget* parent) : view_(new QWebEngineView(parent))
+WebBrowserObject::WebBrowserObject(QWidget* parent) : view_(new BrowserView(parent))
 {
     page_ = std::make_unique<BrowserPage>(browserProfile());
     view_->setPage(page_.get());
@@ -52,13 +149,14 @@ WebBrowserObject::WebBrowserObject(QWidget* parent) : view_(new QWebEngineView(p
         if (!shown_)
             lookForPicture();
     });
-    connect(page_.get(), &QWebEnginePage::renderProcessTerminated, this, [this] {
-        qCWarning(lcBrowser) << "the browser's render process ended; reloading" << url_;
-        QTimer::singleShot(0, this, [this] {
-            if (url_.isValid())
-                page_->load(url_);
-        });
+    reload_.setSingleShot(true);
+    connect(&reload_, &QTimer::timeout, this, [this] {
+        recovery_.reloading();
+        if (url_.isValid())
+            page_->load(url_);
     });
+    connect(page_.get(), &QWebEnginePage::renderProcessTerminated, this,
+            &WebBrowserObject::onRenderProcessTerminated);
 }
 
 WebBrowserObject::~WebBrowserObject()
@@ -95,7 +193,7 @@ void WebBrowserObject::navigate(const QString& path)
     if (path.contains(QChar(0)))
         throw tv::EOleException(QStringLiteral("The path \"%1\" can't be made a URL").arg(path));
     const QByteArray bytes = localPathForControl(path);
-    const QUrl url = fileUrl(bytes);
+    const QUrl url = localFileUrl(bytes);
     if (!url.isValid())
         throw tv::EOleException(QStringLiteral("The path \"%1\" can't be made a URL").arg(path));
     url_ = url;
@@ -104,6 +202,8 @@ void WebBrowserObject::navigate(const QString& path)
     // a hidden one has to draw before its screen is shown.
     if (!view_->isVisible())
         setShown(false);
+    // This navigation replaces any reload still to come.
+    reload_.stop();
     if (!isFile(bytes)) {
         const QString local = displayPath(bytes);
         // Said plainly in the browser's area, instead of the engine's error page.
@@ -175,6 +275,15 @@ void WebBrowserObject::lookForPicture()
         if (frames_->count() > rendersBefore_)
             setShown(true);
     });
+}
+
+
+void WebBrowserObject::onRenderProcessTerminated()
+{
+    const int delayMs = recovery_.next();
+    qCWarning(lcBrowser) << "the browser's render process ended; reloading in" << delayMs << "ms:" << url_;
+    emit recovering(delayMs);
+    reload_.start(delayMs);
 }
 
 }  // namespace tavrin::web

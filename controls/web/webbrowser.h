@@ -1,6 +1,9 @@
 #pragma once
-// The web browser control: a QWebEngineView of its own, on a profile without
-// our scheme and with no web channel, showing local pages by file URL.
+// The web browser control: a QWebEngineView of its own, on a profile with no
+// web channel, showing the course's pages through our scheme. A page stays
+// inside the course: it loads nothing from elsewhere, navigates only to the
+// course's pages, opens no dialog and writes no download.
+#include "controls/web/engine.h"
 #include "platform/olectrls.h"
 
 #include <QObject>
@@ -33,11 +36,16 @@ public:
     // The page navigated to last has been drawn in the shown view.
     bool contentShown() const override { return shown_; }
 
+signals:
+    // The render process ended; the page is loaded again after delayMs.
+    void recovering(int delayMs);
+
 private:
     void navigate(const QString& path);
     void setShown(bool shown);
     void lookForPicture();
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void onRenderProcessTerminated();
 
     QPointer<QWebEngineView> view_;
     // Ours, not the view's: the view goes with its parent widget, which may
@@ -51,6 +59,8 @@ private:
     ViewFrames* frames_ = nullptr;
     int rendersBefore_ = 0; // of the view's scene, when the look began
     bool drawn_ = false;    // the page has drawn: awaiting the view's render
+    RecoveryBackoff recovery_;
+    QTimer reload_;
 };
 
 }  // namespace tavrin::web

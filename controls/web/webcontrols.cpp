@@ -12,8 +12,10 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QLoggingCategory>
+#include <QWebEngineDownloadRequest>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineUrlScheme>
 
 #include <dirent.h>
@@ -123,16 +125,83 @@ void checkRuffleFiles()
                           folder + '/' + name);
 }
 
-void commonSettings(QWebEngineProfile* profile)
+// Only our scheme gets out of a page: http, WebSocket, file and every other
+// scheme are refused before anything is sent or read. Data and blob URLs
+// carry their content in themselves (the browser's own message page is one).
+class OurSchemeOnly : public QWebEngineUrlRequestInterceptor {
+public:
+    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override
+    {
+        const QUrl url = info.requestUrl();
+        if ((url.scheme() == QLatin1String(kScheme) && url.host() == QLatin1String(kHost))
+            || url.scheme() == QLatin1String("data") || url.scheme() == QLatin1String("blob"))
+            return;
+        qCDebug(lcEngine) << "refused a request for" << url;
+        info.block(true);
+    }
+};
+
+// A profile without a storage name is off the record: cookies and storage
+// stay in memory and nothing of the pages is written to disk.
+std::unique_ptr<QWebEngineProfile> newProfile(SchemeHandler* handler)
 {
-    // Sound without a click; it also spares Ruffle's 200 ms wait per movie.
-    profile->settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
-    // Local files and our scheme only: a memory cache would hold copies of
-    // what is on the disk beside us.
+    auto profile = std::make_unique<QWebEngineProfile>();
+    // Our scheme only: a memory cache would hold copies of what is on the
+    // disk beside us.
     profile->setHttpCacheType(QWebEngineProfile::NoCache);
+    profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+    profile->setSpellCheckEnabled(false);
+    profile->setUrlRequestInterceptor(new OurSchemeOnly(profile.get()));
+    handler->setParent(profile.get());
+    profile->installUrlSchemeHandler(kScheme, handler);
+    QObject::connect(profile.get(), &QWebEngineProfile::downloadRequested, profile.get(),
+                     [](QWebEngineDownloadRequest* download) {
+                         qCDebug(lcEngine) << "refused a download of" << download->url();
+                         download->cancel();
+                     });
+    QWebEngineSettings* settings = profile->settings();
+    // Sound without a click; it also spares Ruffle's 200 ms wait per movie.
+    settings->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    settings->setAttribute(QWebEngineSettings::DnsPrefetchEnabled, false);
+    settings->setAttribute(QWebEngineSettings::WebRTCPublicInterfacesOnly, true);
+    return profile;
 }
 
 }  // namespace
+
+void QuietPage::javaScriptAlert(const QUrl&, const QString& message)
+{
+    qCDebug(log_).noquote() << "alert:" << message;
+}
+
+bool QuietPage::javaScriptConfirm(const QUrl&, const QString& message)
+{
+    qCDebug(log_).noquote() << "confirm:" << message;
+    // The engine asks this, in its own words, when a page's beforeunload
+    // handler would keep it: the program's navigation goes on.
+    static const QString leaving = QCoreApplication::translate(
+        "QWebEnginePage", "Are you sure you want to leave this page? Changes that you made may not be saved.");
+    return message == leaving;
+}
+
+bool QuietPage::javaScriptPrompt(const QUrl&, const QString& message, const QString&, QString*)
+{
+    qCDebug(log_).noquote() << "prompt:" << message;
+    return false;
+}
+
+int RecoveryBackoff::next()
+{
+    if (sinceReload_.isValid() && sinceReload_.elapsed() < 5000)
+        delayMs_ = qBound(250, delayMs_ * 2, 10000);
+    else
+        delayMs_ = 0;
+    return delayMs_;
+}
 
 QString displayPath(const QByteArray& local)
 {
@@ -190,7 +259,14 @@ QByteArray chromiumFlags(const QByteArray& given)
         else
             rest << flag;  // after ours, so a given switch wins
     }
-    return (flags << "--js-flags=" + script << rest).join(' ');
+    // WebRTC sends its STUN, TURN and ICE packets past every request check.
+    // It may use UDP only through a proxy, and the proxy, loopback included,
+    // is one that refuses at once (the loopback's privileged port 1), so no
+    // peer connection reaches any address. Last, so that no given switch
+    // undoes it.
+    const QByteArrayList confined{"--force-webrtc-ip-handling-policy=disable_non_proxied_udp",
+                                  "--proxy-server=http://127.0.0.1:1", "--proxy-bypass-list=<-loopback>"};
+    return (flags << "--js-flags=" + script << rest << confined).join(' ');
 }
 
 void setRuffleDirectory(const QString& directory)
@@ -218,22 +294,17 @@ QByteArray contentRootFolder()
 QWebEngineProfile* playerProfile()
 {
     if (!engine().player) {
-        auto profile = std::make_unique<QWebEngineProfile>();
-        commonSettings(profile.get());
-        profile->settings()->setAttribute(QWebEngineSettings::ShowScrollBars, false);
-        profile->installUrlSchemeHandler(kScheme,
-                                         new SchemeHandler(contentRootFolder(), ruffleDirectory(), profile.get()));
-        engine().player = std::move(profile);
+        engine().player = newProfile(
+            new SchemeHandler(contentRootFolder(), ruffleDirectory(), SchemeHandler::Serves::HostPageAndCourse));
+        engine().player->settings()->setAttribute(QWebEngineSettings::ShowScrollBars, false);
     }
     return engine().player.get();
 }
 
 QWebEngineProfile* browserProfile()
 {
-    if (!engine().browser) {
-        engine().browser = std::make_unique<QWebEngineProfile>();
-        commonSettings(engine().browser.get());
-    }
+    if (!engine().browser)
+        engine().browser = newProfile(new SchemeHandler(contentRootFolder(), {}, SchemeHandler::Serves::CourseOnly));
     return engine().browser.get();
 }
 

@@ -52,11 +52,30 @@ private slots:
         QVERIFY(!flags.contains(QByteArray()));
     }
 
-    // A given switch comes after ours, so the user's value of it wins.
+    // A given switch comes after ours, so the user's value of it wins...
     void givenSwitchComesLast()
     {
         const QByteArrayList flags = tavrin::web::chromiumFlags("--log-level=0").split(' ');
-        QCOMPARE(flags.last(), QByteArray("--log-level=0"));
+        QVERIFY(flags.indexOf("--log-level=0") > flags.indexOf("--log-level=3"));
+    }
+
+    // ...but none lets pages past the network's closed doors: the last of
+    // each of those switches is ours.
+    void givenSwitchesDoNotOpenTheNetwork()
+    {
+        const QByteArrayList ours = tavrin::web::chromiumFlags({}).split(' ');
+        const QByteArrayList flags =
+            tavrin::web::chromiumFlags("--proxy-server=http://proxy.example:8080 --proxy-bypass-list=* "
+                                       "--force-webrtc-ip-handling-policy=default")
+                .split(' ');
+        for (const char* name : {"--proxy-server=", "--proxy-bypass-list=", "--force-webrtc-ip-handling-policy="}) {
+            const auto last = [&](const QByteArrayList& list) {
+                const auto it = std::find_if(list.rbegin(), list.rend(), [&](const QByteArray& f) { return f.startsWith(name); });
+                return it == list.rend() ? QByteArray() : *it;
+            };
+            QVERIFY2(!last(ours).isEmpty(), name);
+            QCOMPARE(last(flags), last(ours));
+        }
     }
 };
 

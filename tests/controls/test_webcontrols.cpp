@@ -3,11 +3,13 @@
 // pages, refused requests, a killed render process and what the screen shows.
 #include "controls/hostedcontrols.h"
 #include "controls/web/flashplayer.h"
+#include "controls/web/playerurls.h"
 #include "controls/web/webbrowser.h"
 #include "controls/web/webcontrols.h"
 #include "platform/application.h"
 #include "platform/formloader.h"
 #include "platform/forms.h"
+#include "controls/webtestsupport.h"
 #include "platform/platform.h"
 #include "support/recorder.h"
 #include "tools/swf/swfwriter.h"
@@ -31,6 +33,11 @@
 using tavrin::web::FlashPlayerObject;
 using tavrin::web::WebBrowserObject;
 namespace swf = tavrin::swf;
+using webtest::contentDir;
+using webtest::controlPath;
+using webtest::evalJs;
+using webtest::writeFile;
+using webtest::writeMovie;
 
 namespace {
 
@@ -103,36 +110,6 @@ std::unique_ptr<LessonForm> makeForm()
     return form;
 }
 
-// The content tree of these tests, beside the test executable (the content root).
-QString contentDir()
-{
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/webcontrols");
-}
-
-// The path as the program hands it over: root, then "\" separators.
-QString controlPath(const QString& relative)
-{
-    QString windows = QStringLiteral("webcontrols/") + relative;
-    windows.replace(QLatin1Char('/'), QLatin1Char('\\'));
-    return QCoreApplication::applicationDirPath() + QLatin1Char('/') + windows;
-}
-
-QString writeFile(const QString& relative, const QByteArray& bytes)
-{
-    const QString path = contentDir() + QLatin1Char('/') + relative;
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(path));
-    return controlPath(relative);
-}
-
-QString writeMovie(const QString& relative, const swf::Movie& movie)
-{
-    const std::vector<uint8_t> bytes = swf::write(movie);
-    return writeFile(relative, QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())));
-}
-
 swf::Movie movieRaising(std::vector<swf::FrameCommand> commands, swf::Rgb background = {255, 255, 255})
 {
     swf::Movie m;
@@ -141,21 +118,6 @@ swf::Movie movieRaising(std::vector<swf::FrameCommand> commands, swf::Rgb backgr
         m.frames = std::max(m.frames, c.frame);
     m.frameCommands = std::move(commands);
     return m;
-}
-
-// runJavaScript's answer, waited for.
-QVariant evalJs(QWebEnginePage* page, const QString& code, int timeoutMs = 5000)
-{
-    auto state = std::make_shared<std::pair<bool, QVariant>>(false, QVariant());
-    page->runJavaScript(code, [state](const QVariant& v) {
-        state->first = true;
-        state->second = v;
-    });
-    QElapsedTimer t;
-    t.start();
-    while (!state->first && t.elapsed() < timeoutMs)
-        QTest::qWait(5);
-    return state->second;
 }
 
 bool near(QColor c, QColor want)
@@ -191,7 +153,7 @@ class TestWebControls : public QObject {
 private slots:
     void initTestCase()
     {
-        QDir(contentDir()).removeRecursively();
+        QDir(contentDir() + QStringLiteral("/image")).removeRecursively();
         startMovie = writeMovie(QStringLiteral("image/flash/start.swf"), movieRaising({{1, "start", "s"}}));
         errors.install();
         // As the menu screen does at start-up: the put right after creation.
@@ -380,7 +342,7 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(tv::EOleException, form->browser()->invoke(7, {QStringLiteral("/x")}));
     }
 
-    // Only the content root and Ruffle are served, whatever the request is
+    // Only the course's folder and Ruffle are served, whatever the request is
     // made of; the host page's own fetch gets the refusal.
     void hostPageCannotStepOut()
     {
@@ -391,6 +353,7 @@ private slots:
         const QStringList requests = {
             "tavrin://player/file" + root + "/image/flash/start.swf",  // served
             "tavrin://player/file" + root + "/../../../../../../../../etc/passwd",
+            "tavrin://player/file" + QUrl::toPercentEncoding(QCoreApplication::applicationFilePath(), "/"),
             "tavrin://player/file" + root + "/%2e%2e/%2e%2e/%2e%2e/%2e%2e/%2e%2e/%2e%2e/etc/passwd",
             "tavrin://player/file" + root + "/image%2F..%2F..%2F..%2F..%2F..%2F..%2F..%2Fetc%2Fpasswd",
             "tavrin://player/file/etc/passwd",
@@ -504,7 +467,7 @@ private slots:
 
         form->wb1->Navigate(controlPath("image/web/unit1/index1.html"));
         QTRY_COMPARE_WITH_TIMEOUT(page->title(), QStringLiteral("Page One"), 10000);
-        QCOMPARE(page->url(), QUrl::fromLocalFile(contentDir() + "/image/web/unit1/index1.html"));
+        QCOMPARE(page->url(), tavrin::web::localFileUrl(QFile::encodeName(contentDir() + "/image/web/unit1/index1.html")));
         // No bridge on a lesson page, and our scheme isn't there either.
         QCOMPARE(evalJs(page, "typeof qt").toString(), QStringLiteral("undefined"));
 
@@ -586,19 +549,10 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    tv::Platform platform;
-    tavrin::web::installWebControls(platform);
-    tavrin::web::setRuffleDirectory(QStringLiteral(TAVRIN_RUFFLE_DIR));
-    tv::registerPlatformClasses(platform.components);
-    tavrin::registerControlClasses(platform);
-    tv::TApplication app("test_webcontrols", platform);
-    app.Initialize();
-    int rc = 0;
-    {
-        TestWebControls t;
-        rc = QTest::qExec(&t, argc, argv);
-    }
-    return rc;
+    return webtest::runTests<TestWebControls>(argc, argv, "test_webcontrols", [](tv::Platform& platform) {
+        tv::registerPlatformClasses(platform.components);
+        tavrin::registerControlClasses(platform);
+    });
 }
 
 #include "test_webcontrols.moc"

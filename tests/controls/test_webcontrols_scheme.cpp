@@ -63,6 +63,8 @@ private slots:
         writeFile(ruffle + "/ruffle.js");
         writeFile(ruffle + "/abc.wasm");
         writeFile(outside + "/passwd");
+        writeFile(root + "/tavrin");
+        writeFile(root + "/notes.txt");
         link(outside, root + "/image/out");
         link(outside + "/passwd", root + "/image/passwd.swf");
         link(root + "/image/flash/zym.swf", root + "/image/alias.swf");
@@ -97,6 +99,10 @@ private slots:
         QTest::newRow("encoded separator") << "tavrin://player/file%R/image%2F..%2F..%2Fsecret%2Fpasswd"
                                            << Resolved::Denied << "";
         QTest::newRow("absolute outside") << "tavrin://player/file%O/passwd" << Resolved::Denied << "";
+        QTest::newRow("the executable") << "tavrin://player/file%R/tavrin" << Resolved::Denied << "";
+        QTest::newRow("beside the executable") << "tavrin://player/file%R/notes.txt" << Resolved::Denied << "";
+        QTest::newRow("ruffle as a file") << "tavrin://player/file%R/ruffle/ruffle.js" << Resolved::Denied << "";
+        QTest::newRow("the root, listed") << "tavrin://player/file%R/" << Resolved::NotFound << "";
         QTest::newRow("system file") << "tavrin://player/file/etc/passwd" << Resolved::Denied << "";
         QTest::newRow("folder link out") << "tavrin://player/file%R/image/out/passwd" << Resolved::Denied << "";
         QTest::newRow("file link out") << "tavrin://player/file%R/image/passwd.swf" << Resolved::Denied << "";

@@ -158,9 +158,9 @@ end
 void registerDrawing(Platform& platform)
 {
     platform.controls.registerClass(kDrawingClsid, [](QWidget*) { return std::make_unique<DrawingObject>(); });
-    const ControlRegistry& registry = platform.controls;
-    platform.components.registerClass(QStringLiteral("TDrawing"), [&registry](TForm*, QWidget* parent) -> QObject* {
-        return new TDrawing(registry, parent);
+    ControlRegistry* registry = &platform.controls;
+    platform.components.registerClass(QStringLiteral("TDrawing"), [registry](TForm*, QWidget* parent) -> QObject* {
+        return new TDrawing(*registry, parent);
     });
 }
 

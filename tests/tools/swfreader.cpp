@@ -114,6 +114,8 @@ Actions readActions(Reader& r) {
     if (code < 0x80) {
       if (code == 0x07) {
         out.push_back("stop");
+      } else if (code == 0x1C) {
+        out.push_back("getvariable");
       } else {
         char name[16];
         std::snprintf(name, sizeof name, "action 0x%02x", code);
@@ -123,6 +125,19 @@ Actions readActions(Reader& r) {
     }
     const uint16_t length = r.u16();
     const std::vector<uint8_t> payload = r.bytes(length);
+    if (code == 0x96) {
+      Reader p(payload);
+      while (p.remaining() != 0) {
+        if (p.u8() != 0) throw std::runtime_error("only string pushes are expected");
+        out.push_back("push(" + p.str() + ")");
+      }
+      continue;
+    }
+    if (code == 0x9A) {
+      if (payload.size() != 1) throw std::runtime_error("getURL2 takes one byte");
+      out.push_back("geturl2(" + std::to_string(payload[0]) + ")");
+      continue;
+    }
     if (code != 0x83) {
       char name[16];
       std::snprintf(name, sizeof name, "action 0x%02x", code);

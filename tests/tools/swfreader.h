@@ -39,7 +39,8 @@ Header parseHeader(const std::vector<uint8_t>& file);
 Bounds decodeRect(const std::vector<uint8_t>& bytes);
 
 // An action as text: "fscommand(CMD,ARGS)" for getURL("FSCommand:CMD", ARGS),
-// "geturl(URL,TARGET)" for another getURL, "stop", or "action 0xNN".
+// "geturl(URL,TARGET)" for another getURL, "push(S)" for each string pushed,
+// "getvariable", "geturl2(FLAGS)", "stop", or "action 0xNN".
 using Actions = std::vector<std::string>;
 
 struct Shape {

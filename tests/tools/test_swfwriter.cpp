@@ -244,6 +244,24 @@ class TestSwfWriter : public QObject {
     QCOMPARE(got, expected);
   }
 
+  // Loads and reports come after a frame's commands, each as the stack
+  // machine runs it: loadVariables with the target a clip, getURL with no
+  // flags, and a report passing the variable's value as the arguments.
+  void frameLoadsAndReports() {
+    Movie movie;
+    movie.frames = 2;
+    movie.frameReports.push_back({2, "seen", "leak"});
+    movie.frameLoads.push_back({1, "vars.txt", "_root", true});
+    movie.frameLoads.push_back({1, "javascript:go()", "", false});
+    movie.frameCommands.push_back({1, "first", ""});
+    const swfread::Movie m = swfread::decode(tavrin::swf::write(movie));
+    QCOMPARE(m.frames.size(), size_t(2));
+    QCOMPARE(toList(m.frames[0]), QStringList({"fscommand(first,)", "push(vars.txt)", "push(_root)", "geturl2(192)",
+                                               "push(javascript:go())", "push()", "geturl2(0)"}));
+    QCOMPARE(toList(m.frames[1]),
+             QStringList({"push(FSCommand:seen)", "push(leak)", "getvariable", "geturl2(0)", "stop"}));
+  }
+
   void rejects_data() {
     QTest::addColumn<std::function<void(Movie&)>>("change");
     auto row = [](const char* name, std::function<void(Movie&)> change) { QTest::newRow(name) << change; };
@@ -261,6 +279,9 @@ class TestSwfWriter : public QObject {
     row("far off stage", [](Movie& m) { m.rects.push_back({200000, 0, 10, 10, {}}); });
     row("NUL in a label", [](Movie& m) { m.labels.push_back({0, 0, 10, 10, std::string("a\0b", 3)}); });
     row("NUL in a command", [](Movie& m) { m.frameCommands.push_back({1, std::string("a\0b", 3), ""}); });
+    row("load after the last frame", [](Movie& m) { m.frameLoads.push_back({2, "a.txt", "_root", true}); });
+    row("report on frame 0", [](Movie& m) { m.frameReports.push_back({0, "a", "v"}); });
+    row("NUL in a load", [](Movie& m) { m.frameLoads.push_back({1, std::string("a\0b", 3), ""}); });
     row("zero text size", [](Movie& m) { m.labels.push_back({0, 0, 10, 10, "a", {}, 0}); });
   }
   void rejects() {

@@ -26,7 +26,17 @@ enum TagCode : uint16_t {
   kFileAttributes = 69,
 };
 
-enum ActionCode : uint8_t { kActionEnd = 0x00, kActionStop = 0x07, kActionGetUrl = 0x83 };
+enum ActionCode : uint8_t {
+  kActionEnd = 0x00,
+  kActionStop = 0x07,
+  kActionGetVariable = 0x1C,
+  kActionGetUrl = 0x83,
+  kActionPush = 0x96,
+  kActionGetUrl2 = 0x9A,
+};
+
+// GetURL2's flags (SWF 19 lists their bits the other way round).
+constexpr uint8_t kLoadTarget = 0x40, kLoadVariables = 0x80;
 
 class Bytes {
  public:
@@ -169,11 +179,14 @@ class MovieWriter {
     if (!(movie_.fps > 0) || std::lround(movie_.fps * 256) < 1 || std::lround(movie_.fps * 256) > 0xFFFF)
       throw std::invalid_argument("fps must be between 1/256 and 255");
     requireSize(movie_.width, movie_.height, "stage");
-    for (const FrameCommand& c : movie_.frameCommands) {
-      if (c.frame < 1 || c.frame > movie_.frames)
-        throw std::invalid_argument("frame command on frame " + std::to_string(c.frame) + " of " +
+    auto onAFrame = [this](int frame) {
+      if (frame < 1 || frame > movie_.frames)
+        throw std::invalid_argument("frame action on frame " + std::to_string(frame) + " of " +
                                     std::to_string(movie_.frames));
-    }
+    };
+    for (const FrameCommand& c : movie_.frameCommands) onAFrame(c.frame);
+    for (const FrameLoad& l : movie_.frameLoads) onAFrame(l.frame);
+    for (const FrameReport& r : movie_.frameReports) onAFrame(r.frame);
   }
 
   uint16_t nextId() {
@@ -332,6 +345,36 @@ class MovieWriter {
     actions.append(payload.data());
   }
 
+  static void push(Bytes& actions, const std::string& value) {
+    Bytes payload;
+    payload.u8(0);  // a string
+    payload.str(value);
+    if (payload.size() > 0xFFFF) throw std::invalid_argument("string is too long");
+    actions.u8(kActionPush);
+    actions.u16(static_cast<uint16_t>(payload.size()));
+    actions.append(payload.data());
+  }
+
+  // Takes the target, then the URL, from the stack.
+  static void getUrl2(Bytes& actions, uint8_t flags) {
+    actions.u8(kActionGetUrl2);
+    actions.u16(1);
+    actions.u8(flags);
+  }
+
+  static void load(Bytes& actions, const FrameLoad& l) {
+    push(actions, l.url);
+    push(actions, l.target);
+    getUrl2(actions, l.variables ? kLoadTarget | kLoadVariables : 0);
+  }
+
+  static void report(Bytes& actions, const FrameReport& r) {
+    push(actions, "FSCommand:" + r.command);
+    push(actions, r.variable);
+    actions.u8(kActionGetVariable);
+    getUrl2(actions, 0);
+  }
+
   void place(uint16_t id, int x, int y) {
     if (nextDepth_ == 0xFFFF) throw std::invalid_argument("too many objects on the stage");
     Bytes b;
@@ -343,12 +386,12 @@ class MovieWriter {
   }
 
   void writeFrames() {
-    std::map<int, std::vector<const FrameCommand*>> byFrame;
-    for (const FrameCommand& c : movie_.frameCommands) byFrame[c.frame].push_back(&c);
+    std::map<int, Bytes> byFrame;
+    for (const FrameCommand& c : movie_.frameCommands) getUrl(byFrame[c.frame], c.command, c.args);
+    for (const FrameLoad& l : movie_.frameLoads) load(byFrame[l.frame], l);
+    for (const FrameReport& r : movie_.frameReports) report(byFrame[r.frame], r);
     for (int frame = 1; frame <= movie_.frames; ++frame) {
-      Bytes actions;
-      if (auto it = byFrame.find(frame); it != byFrame.end())
-        for (const FrameCommand* c : it->second) getUrl(actions, c->command, c->args);
+      Bytes actions = std::move(byFrame[frame]);
       if (frame == movie_.frames && movie_.stopAtEnd) actions.u8(kActionStop);
       if (actions.size() > 0) {
         actions.u8(kActionEnd);

@@ -42,6 +42,24 @@ struct FrameCommand {
   std::string args;
 };
 
+// Run each time its frame plays: getURL(url, target) opens url in a window
+// (a "javascript:" URL runs in the page), or, with variables set,
+// loadVariables(url, target) reads name=value pairs from url into the
+// variables of the target clip.
+struct FrameLoad {
+  int frame;
+  std::string url;
+  std::string target;
+  bool variables = false;
+};
+
+// FSCommand(command, the value of a variable), each time its frame plays.
+struct FrameReport {
+  int frame;
+  std::string command;
+  std::string variable;
+};
+
 struct Movie {
   int width = 1024, height = 768;
   double fps = 24;
@@ -51,7 +69,9 @@ struct Movie {
   std::vector<Rect> rects;  // drawn first, then labels, then buttons
   std::vector<Label> labels;
   std::vector<Button> buttons;
-  std::vector<FrameCommand> frameCommands;
+  std::vector<FrameCommand> frameCommands;  // on each frame: commands, then loads, then reports
+  std::vector<FrameLoad> frameLoads;
+  std::vector<FrameReport> frameReports;
 };
 
 // An uncompressed SWF (version 10, ActionScript 1/2). Throws
