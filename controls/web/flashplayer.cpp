@@ -339,7 +339,7 @@ void FlashPlayerObject::onPresented(int generation)
     // renders more: its first frames reach the scene later, and the view
     // shows its background colour meanwhile. (A movie shown again is
     // counted from the show.)
-    if (presenting_ == generation)
+    if (presenting_ == generation && rendersNeeded_ == 1)
         return;
     presenting_ = generation;
     rendersBefore_ = frames_->count();
