@@ -47,9 +47,9 @@ int runPlayer(tv::Platform& platform, tv::media::System* media)
     mallopt(M_MMAP_THRESHOLD, 256 * 1024);
     tv::installSignalHandling();
     // Qt would abort, leaving a core file, with advice that doesn't help.
-    const QString noDisplay = tv::displayProblem(QString::fromStdString(content::executableName()));
-    if (!noDisplay.isEmpty()) {
-        std::fprintf(stderr, "%s\n", noDisplay.toLocal8Bit().constData());
+    const std::string noDisplay = tv::displayProblem(content::executableName());
+    if (!noDisplay.empty()) {
+        std::fprintf(stderr, "%s\n", noDisplay.c_str());
         return 1;
     }
     registerComponentClasses(platform);

@@ -7,7 +7,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMessageBox>
 #include <QSocketNotifier>
@@ -22,6 +21,7 @@
 #include <deque>
 #include <optional>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tv {
@@ -66,6 +66,29 @@ char* g_argv[2] = {nullptr, nullptr};
 
 }  // namespace
 
+namespace content = tavrin::content;
+
+// The bytes the system knows a reported file by: the folder's own bytes
+// where the name starts with the program's folder, the rest in the
+// locale's code page (Qt 6 would take every name for UTF-8); none when the
+// locale can't spell it.
+static std::optional<std::string> systemName(const QString& name)
+{
+    try {
+        return content::localBytes(name.toStdU16String());
+    } catch (const content::UnspellableFolder&) {
+        return std::nullopt;
+    }
+}
+
+// Text for the terminal, which reads the locale's code page.
+static std::string terminalText(const QString& text)
+{
+    if (auto bytes = content::narrow(text.toStdU16String(), content::CodePage::threadCodePage()))
+        return *bytes;
+    return text.toStdString();
+}
+
 // What a report shows: the error's own text, then the file it concerns and
 // its folder each on a line of their own, then the error's class.
 static QString reportDetail(const std::exception& error)
@@ -75,13 +98,15 @@ static QString reportDetail(const std::exception& error)
         return {};
     QStringList lines;
     if (!e->fileName().isEmpty()) {
-        const QFileInfo info(e->fileName());
-        const QString path = QDir::toNativeSeparators(QDir::cleanPath(info.absoluteFilePath()));
-        if (info.isDir()) {
-            lines << QStringLiteral("Folder: %1").arg(path);
+        const QString path = QDir::cleanPath(QDir::current().absoluteFilePath(e->fileName()));
+        const auto bytes = systemName(path);
+        struct stat st = {};
+        if (bytes && ::stat(bytes->c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            lines << QStringLiteral("Folder: %1").arg(QDir::toNativeSeparators(path));
         } else {
-            lines << QStringLiteral("File: %1").arg(info.fileName());
-            lines << QStringLiteral("Folder: %1").arg(QDir::toNativeSeparators(info.absolutePath()));
+            const qsizetype cut = path.lastIndexOf(QLatin1Char('/'));
+            lines << QStringLiteral("File: %1").arg(path.mid(cut + 1));
+            lines << QStringLiteral("Folder: %1").arg(QDir::toNativeSeparators(cut > 0 ? path.left(cut) : QStringLiteral("/")));
         }
     }
     lines << QStringLiteral("(%1)").arg(QLatin1String(e->className()));
@@ -111,8 +136,10 @@ public:
                 return;
             }
         const QString file = e ? e->fileName() : QString();
-        std::fprintf(stderr, "Tavrin: %s%s\n", describeError(error).toLocal8Bit().constData(),
-                     file.isEmpty() ? "" : qPrintable(QStringLiteral(" (%1)").arg(QDir::toNativeSeparators(file))));
+        std::string named;
+        if (!file.isEmpty())
+            named = " (" + systemName(file).value_or(terminalText(file)) + ")";
+        std::fprintf(stderr, "Tavrin: %s%s\n", terminalText(describeError(error)).c_str(), named.c_str());
         std::fflush(stderr);
         waiting_.push_back(std::move(r));
         showNext();
@@ -123,9 +150,22 @@ public:
 protected:
     bool eventFilter(QObject* o, QEvent* event) override
     {
+        // A screen's own activation comes once its window maps, after the
+        // box has taken the focus: without a window manager nothing gives
+        // the focus back, and Return or Escape went to the screen.
+        if (event->type() == QEvent::WindowActivate && o == activating_ && o->isWidgetType()) {
+            activating_ = nullptr;
+            if (box_)
+                QTimer::singleShot(0, this, [this] {
+                    if (box_)
+                        box_->activateWindow();
+                });
+        }
         if ((event->type() == QEvent::Show || event->type() == QEvent::Hide) && qobject_cast<TForm*>(o)) {
-            if (event->type() == QEvent::Show)
+            if (event->type() == QEvent::Show) {
                 front_ = static_cast<TForm*>(o);
+                activating_ = front_;
+            }
             // After the screen's own raise, which follows its show.
             if (box_ && !restackQueued_) {
                 restackQueued_ = true;
@@ -208,6 +248,8 @@ private:
     std::optional<Report> shown_;
     QPointer<QMessageBox> box_;
     QPointer<TForm> front_;
+    // The screen last shown, until it has been activated.
+    QPointer<TForm> activating_;
     bool restackQueued_ = false;
 };
 
@@ -230,7 +272,7 @@ void installSignalHandling()
     }
 }
 
-QString displayProblem(const QString& programPath)
+std::string displayProblem(std::string_view programPath)
 {
     // Only the X platform needs a server; another one named by the user
     // (offscreen, wayland) is the user's affair.
@@ -238,20 +280,25 @@ QString displayProblem(const QString& programPath)
     if (!platform.isEmpty() && !platform.startsWith("xcb"))
         return {};
     const QByteArray display = qgetenv("DISPLAY");
-    QString why;
+    std::string why;
     if (display.isEmpty()) {
-        why = QStringLiteral("no X display (DISPLAY is not set)");
+        why = "no X display (DISPLAY is not set)";
     } else {
         xcb_connection_t* c = xcb_connect(nullptr, nullptr);
         const bool failed = xcb_connection_has_error(c) != 0;
         xcb_disconnect(c);
         if (!failed)
             return {};
-        why = QStringLiteral("no X display (cannot connect to DISPLAY=%1)").arg(QString::fromLocal8Bit(display));
+        why = "no X display (cannot connect to DISPLAY=" + display.toStdString() + ")";
     }
-    return QStringLiteral("Tavrin: %1; to run it without one, start it in a virtual X server: "
-                          "xvfb-run -a -s '-screen 0 1280x1024x24' %2")
-        .arg(why, programPath);
+    // The program's name in its own bytes, quoted for the shell, so that the
+    // command runs as it is pasted whatever the folder is called.
+    std::string quoted = "'";
+    for (char ch : programPath)
+        quoted += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
+    quoted += '\'';
+    return "Tavrin: " + why + "; to run it without one, start it in a virtual X server: "
+           "xvfb-run -a -s '-screen 0 1280x1024x24' " + quoted;
 }
 
 QString describeError(const std::exception& error)

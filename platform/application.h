@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <functional>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 class QApplication;
@@ -25,8 +27,9 @@ class ReportQueue;
 void installSignalHandling();
 
 // Why the windowing system can't be reached (no X display to connect to), or
-// empty when it can; the text is one line with what to do instead.
-QString displayProblem(const QString& programPath);
+// empty when it can: one line for the terminal, in bytes, with the command
+// that runs the program at programPath (its own bytes) instead.
+std::string displayProblem(std::string_view programPath);
 
 class TApplication : public QObject {
     Q_OBJECT

@@ -7,6 +7,8 @@
 #include <QProcess>
 #include <QTest>
 
+#include <unistd.h>
+
 namespace e2e {
 
 inline QString& courseFolder()
@@ -18,10 +20,17 @@ inline QString& courseFolder()
 // The player started on the course; killed if still running at the end.
 class Player {
 public:
-    Player()
+    Player() : Player(QFile::encodeName(courseFolder())) {}
+    // Started from inside its folder, named by its bytes: QProcess would
+    // take a path for UTF-8.
+    explicit Player(const QByteArray& folder)
     {
         p.setProcessChannelMode(QProcess::ForwardedChannels);
-        p.start(QDir(courseFolder()).filePath("tavrin"), {});
+        p.setChildProcessModifier([folder] {
+            if (::chdir(folder.constData()) != 0)
+                ::_exit(127);
+        });
+        p.start(QStringLiteral("./tavrin"), {});
     }
     ~Player()
     {

@@ -19,6 +19,10 @@
 #include <xcb/xcb.h>
 
 #include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -179,6 +183,9 @@ void xdotool(const QStringList& args)
     QProcess::execute("xdotool", args);
 }
 
+// How the user closes a report: its keys, or a click on its button.
+enum class Dismiss { Return, Escape, Click };
+
 struct Case {
     std::function<void(const QString& dir)> breakIt;
     bool openLesson;        // the fault shows only once lesson 1 is opened
@@ -227,6 +234,7 @@ private slots:
     {
         QTest::addColumn<bool>("managed");
         QTest::addColumn<Case>("c");
+        QTest::addColumn<int>("turn");
         const QString video = "image/flash/ptdh.wmv";
         const QString menu = "image/flash/zym.swf";
         const QString lesson = "image/flash/01.swf";
@@ -247,15 +255,19 @@ private slots:
             {"no Ruffle files", {remove("ruffle"), false, {"Ruffle's folder is missing"}, "ruffle", 1}},
             {"broken Ruffle file", {garbage("ruffle/ruffle.js"), false, {"ruffle.js did not run"}, "ruffle/ruffle.js", 1}},
         };
+        // Each way of closing a report, taken in turn, meets every kind of
+        // screen under it, with and without a window manager.
+        int turn = 0;
         for (bool managed : {false, true})
             for (const auto& [name, c] : cases)
-                QTest::addRow("%s%s", name, managed ? ", window manager" : "") << managed << c;
+                QTest::addRow("%s%s", name, managed ? ", window manager" : "") << managed << c << turn++;
     }
 
     void reportsComeOnTop()
     {
         QFETCH(bool, managed);
         QFETCH(Case, c);
+        QFETCH(int, turn);
         if (managed)
             startWindowManager();
         const QString dir = layCourse(QTest::currentDataTag());
@@ -314,8 +326,20 @@ private slots:
                 const QString named = QString(" (%1/%2)").arg(dir, c.file);
                 QVERIFY2(output.contains(named.toUtf8()), output.constData());
             }
-            xdotool({"windowfocus", QString::number(report.id)});
-            xdotool({"key", "Return"});
+            // No focusing by hand: the keys go where the player put the focus.
+            switch (Dismiss((turn + i) % 3)) {
+            case Dismiss::Return:
+                xdotool({"key", "Return"});
+                break;
+            case Dismiss::Escape:
+                xdotool({"key", "Escape"});
+                break;
+            case Dismiss::Click:
+                // The box's one button, at its lower right corner.
+                xdotool({"mousemove", QString::number(report.rect.right() - 50), QString::number(report.rect.bottom() - 24),
+                         "click", "1"});
+                break;
+            }
             QVERIFY(waitUntil([&] {
                 const QList<Window> now = dialogs();
                 return now.isEmpty() || now.first().id != report.id || player.state() == QProcess::NotRunning;
@@ -332,30 +356,68 @@ private slots:
 
     // Without a display: one line saying so and how to run it, exit code 1,
     // no abort.
+    // The command it suggests must run as pasted: also from a folder whose
+    // name is in the locale's code page and holds a space and a quote.
     void noDisplay_data()
     {
         QTest::addColumn<QString>("display");
-        QTest::newRow("unset") << QString();
-        QTest::newRow("no server") << ":4711";
+        QTest::addColumn<QByteArray>("locale");
+        QTest::addColumn<QByteArray>("folder");  // the program's folder's name, in bytes; empty: the course's
+        QTest::newRow("unset") << QString() << QByteArray() << QByteArray();
+        QTest::newRow("no server") << ":4711" << QByteArray() << QByteArray();
+        QTest::newRow("unset, GBK folder name") << QString() << QByteArray("zh_CN.GBK")
+                                                << QByteArray("k \xd6\xd0\xce\xc4\xd5\x5c's");
     }
 
     void noDisplay()
     {
         QFETCH(QString, display);
+        QFETCH(QByteArray, locale);
+        QFETCH(QByteArray, folder);
+        QString program = QDir(g_course).filePath("tavrin");
+        if (!folder.isEmpty()) {
+            // Qt 6 would spell the name in UTF-8: the folder is made by its
+            // bytes and started through a link (the program finds its own
+            // name from the system, so the link's name is not seen).
+            const QString parent = QDir::current().absoluteFilePath("broken/no display");
+            QCOMPARE(QProcess::execute("rm", {"-rf", parent}), 0);
+            QVERIFY(QDir().mkpath(parent));
+            const QByteArray dir = QFile::encodeName(parent) + '/' + folder;
+            QCOMPARE(::mkdir(dir.constData(), 0700), 0);
+            QFile exe(program);
+            QVERIFY(exe.open(QIODevice::ReadOnly));
+            const QByteArray bytes = exe.readAll();
+            const int fd = ::open((dir + "/tavrin").constData(), O_CREAT | O_WRONLY | O_TRUNC, 0700);
+            QVERIFY(fd >= 0);
+            QCOMPARE(::write(fd, bytes.constData(), bytes.size()), ssize_t(bytes.size()));
+            ::close(fd);
+            program = parent + "/link";
+            QCOMPARE(::symlink((dir + "/tavrin").constData(), QFile::encodeName(program).constData()), 0);
+        }
         QProcess player;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove("DISPLAY");
         env.remove("QT_QPA_PLATFORM");
         if (!display.isEmpty())
             env.insert("DISPLAY", display);
+        if (!locale.isEmpty()) {
+            env.insert("LANG", locale);
+            env.insert("LC_ALL", locale);
+        }
         player.setProcessEnvironment(env);
-        player.start(QDir(g_course).filePath("tavrin"), {});
+        player.start(program, {});
         QVERIFY(player.waitForFinished(15000));
         QCOMPARE(player.exitStatus(), QProcess::NormalExit);
         QCOMPARE(player.exitCode(), 1);
-        const QStringList lines = QString::fromLocal8Bit(player.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
-        QCOMPARE(lines.size(), 1);
-        QVERIFY2(lines[0].contains("no X display") && lines[0].contains("xvfb-run"), qPrintable(lines[0]));
+        const QByteArrayList lines = player.readAllStandardError().split('\n');
+        QCOMPARE(lines.size(), 2);  // one line, ended
+        const QByteArray& line = lines[0];
+        QVERIFY2(line.contains("no X display"), line.constData());
+        const QByteArray run = "xvfb-run -a -s '-screen 0 1280x1024x24' ";
+        const auto at = line.indexOf(run);
+        QVERIFY2(at >= 0, line.constData());
+        // The shell reads the program's name back as the real file.
+        QCOMPARE(std::system(("test -x " + line.mid(at + run.size())).constData()), 0);
     }
 
     // A signal while the start-up runs ends the program in order (exit 0);

@@ -1,6 +1,7 @@
 // The real player on the demo course, in a real X server, walked as a user
 // would: clicks through xdotool, and each step checked by what the screen
 // shows (the demo course colours every movie and page apart).
+#include "courseplayer.h"
 #include "tools/democourse/layout.h"
 #include "tools/democourse/palette.h"
 
@@ -111,35 +112,6 @@ bool showsIntro(const QImage& img)
     return qGray(centre) > 30 && img.pixel(50, 50) == qRgb(0, 0, 0);
 }
 
-class Player {
-public:
-    Player()
-    {
-        p.setProcessChannelMode(QProcess::ForwardedChannels);
-        // Started from inside its folder, named by its bytes: QProcess would
-        // take a path for UTF-8.
-        const QByteArray folder = g_folder;
-        p.setChildProcessModifier([folder] {
-            if (::chdir(folder.constData()) != 0)
-                ::_exit(127);
-        });
-        p.start(QStringLiteral("./tavrin"), {});
-    }
-    ~Player()
-    {
-        if (p.state() != QProcess::NotRunning) {
-            p.kill();
-            p.waitForFinished(5000);
-        }
-    }
-    bool endsWith(int code)
-    {
-        if (!p.waitForFinished(15000))
-            return false;
-        return p.exitStatus() == QProcess::NormalExit && p.exitCode() == code;
-    }
-    QProcess p;
-};
 
 }  // namespace
 
@@ -162,7 +134,7 @@ private slots:
     {
         if (g_renamed.isEmpty())
             QSKIP("the whole-course walk covers this road");
-        Player player;
+        e2e::Player player(g_folder);
         QVERIFY(waitFor(showsIntro, "the intro video"));
         click(112 + 400, 64 + 300);
         QVERIFY(waitFor(showsMenu, "the menu"));
@@ -176,7 +148,7 @@ private slots:
 
     void wholeCourse()
     {
-        Player player;
+        e2e::Player player(g_folder);
         QVERIFY(waitFor(showsIntro, "the intro video"));
         shot().save("walk-intro.png");
         click(112 + 400, 64 + 300);
@@ -206,7 +178,7 @@ private slots:
 
     void introEndsByItselfAndMenuExits()
     {
-        Player player;
+        e2e::Player player(g_folder);
         QVERIFY(waitFor(showsIntro, "the intro video"));
         // No click: the intro's timer hands over.
         QVERIFY(waitFor(showsMenu, "the menu after the intro's timer", 30000));
