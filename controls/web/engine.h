@@ -34,21 +34,26 @@ QByteArray chromiumFlags(const QByteArray& given);
 
 // A page that shows no JavaScript dialog: alert() returns at once, confirm()
 // and prompt() answer no, so a page that loops on them holds no window. What
-// they say goes to the log, at debug level.
+// they say goes to the log, at debug level, and so does the console, whose
+// errors are warnings where the page's own scripts are ours.
 class QuietPage : public QWebEnginePage {
 public:
     using Category = const QLoggingCategory& (*)();
-    QuietPage(QWebEngineProfile* profile, QObject* parent, Category log)
-        : QWebEnginePage(profile, parent), log_(log)
+    enum class ConsoleErrors { Debug, Warning };
+    QuietPage(QWebEngineProfile* profile, Category log, ConsoleErrors errors)
+        : QWebEnginePage(profile, nullptr), log_(log), errors_(errors)
     {
     }
 
 protected:
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
+                                  const QString& source) override;
     void javaScriptAlert(const QUrl& origin, const QString& message) override;
     bool javaScriptConfirm(const QUrl& origin, const QString& message) override;
     bool javaScriptPrompt(const QUrl& origin, const QString& message, const QString& defaultValue,
                           QString* result) override;
     Category log_;
+    ConsoleErrors errors_;
 };
 
 // How long to wait before loading a page again after its render process

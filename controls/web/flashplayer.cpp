@@ -30,7 +30,7 @@ namespace {
 // refused by the page's own content policy).
 class HostPage : public QuietPage {
 public:
-    explicit HostPage(QWebEngineProfile* profile) : QuietPage(profile, nullptr, lcFlashJs) {}
+    explicit HostPage(QWebEngineProfile* profile) : QuietPage(profile, lcFlashJs, ConsoleErrors::Warning) {}
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override
@@ -39,19 +39,6 @@ protected:
             return true;
         qCDebug(lcFlash) << "refused a navigation to" << url;
         return false;
-    }
-
-    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
-                                  const QString& source) override
-    {
-        // The engine's "Refused to ..." and "Not allowed to ..." are what
-        // our checks stopped.
-        const bool refusal =
-            message.startsWith(QLatin1String("Refused to ")) || message.startsWith(QLatin1String("Not allowed to "));
-        if (level == ErrorMessageLevel && !refusal)
-            qCWarning(lcFlashJs).noquote() << message << source << line;
-        else
-            qCDebug(lcFlashJs).noquote() << message;
     }
 };
 
@@ -133,22 +120,20 @@ void PlayerBridge::failed(int generation, const QString& reason)
 }
 
 FlashPlayerObject::FlashPlayerObject(QWidget* parent)
-    : view_(new QWebEngineView(parent)), options_(optionsFromState({}))
+    : WebViewObject(new QWebEngineView(parent), std::make_unique<HostPage>(playerProfile()), lcFlash, "player's"),
+      options_(optionsFromState({}))
 {
-    page_ = std::make_unique<HostPage>(playerProfile());
     page_->setBackgroundColor(Qt::white);
     bridge_ = new PlayerBridge(this);
     bridge_->setParent(page_.get());
     auto* channel = new QWebChannel(page_.get());
     channel->registerObject(QStringLiteral("bridge"), bridge_);
     page_->setWebChannel(channel);
-    view_->setPage(page_.get());
     view_->setContextMenuPolicy(Qt::NoContextMenu);
     // A hidden view loses its picture; the page draws again once shown.
     view_->installEventFilter(this);
     frames_ = new ViewFrames(view_);
     connect(frames_, &ViewFrames::rendered, this, &FlashPlayerObject::onViewRendered);
-    connect(page_.get(), &QWebEnginePage::renderProcessTerminated, this, &FlashPlayerObject::onRenderProcessTerminated);
     // A navigation the page refuses ends as a failed load too; only the host
     // page's own failure counts.
     connect(page_.get(), &QWebEnginePage::loadingChanged, this, [](const QWebEngineLoadingInfo& load) {
@@ -167,18 +152,6 @@ FlashPlayerObject::FlashPlayerObject(QWidget* parent)
     });
     // At once, so that Ruffle is up before the first movie is put.
     loadHost();
-}
-
-FlashPlayerObject::~FlashPlayerObject()
-{
-    disconnect(page_.get(), nullptr, this, nullptr);
-    // The view before its page.
-    delete view_.data();
-}
-
-QWidget* FlashPlayerObject::widget()
-{
-    return view_;
 }
 
 void FlashPlayerObject::loadHost()
@@ -376,7 +349,7 @@ void FlashPlayerObject::onFSCommand(int generation, const QString& command, cons
     qCDebug(lcFlash) << "FSCommand" << command << args << (generation == generation_ ? "" : "(dropped)");
     if (generation != generation_)
         return;
-    recovery_.reset();
+    pageAlive();
     commands_.push_back({generation, command, args});
     drainCommands();
 }
@@ -407,21 +380,19 @@ void FlashPlayerObject::drainCommands()
     delivering_ = false;
 }
 
-void FlashPlayerObject::onRenderProcessTerminated()
+void FlashPlayerObject::renderProcessEnded()
 {
     ready_ = false;
     warm_ = false;
-    const int delayMs = recovery_.next();
-    qCWarning(lcFlash) << "the player's render process ended; reloading in" << delayMs << "ms";
-    emit recovering();
-    QTimer::singleShot(delayMs, this, [this] {
-        recovery_.reloading();
-        // The movie starts again from its beginning under a new generation.
-        if (generation_ != 0)
-            generation_ = nextGeneration_++;
-        contentChanged();
-        loadHost();
-    });
+}
+
+void FlashPlayerObject::reloadAfterEnd()
+{
+    // The movie starts again from its beginning under a new generation.
+    if (generation_ != 0)
+        generation_ = nextGeneration_++;
+    contentChanged();
+    loadHost();
 }
 
 }  // namespace tavrin::web

@@ -4,19 +4,14 @@
 // FSCommands come back over a web channel and are raised as events, in order,
 // on the user-interface thread. A render process that dies is replaced and
 // the movie loaded again.
-#include "controls/web/engine.h"
-#include "platform/olectrls.h"
+#include "controls/web/webview.h"
 
 #include <QJsonObject>
 #include <QObject>
 #include <QTimer>
-#include <QPointer>
 #include <QUrl>
 #include <deque>
 #include <memory>
-
-#include <QWebEnginePage>
-#include <QWebEngineView>
 
 
 namespace tavrin::web {
@@ -43,21 +38,17 @@ private:
     FlashPlayerObject* owner_;
 };
 
-class FlashPlayerObject : public QObject, public tv::OleObject {
+class FlashPlayerObject : public WebViewObject {
     Q_OBJECT
 public:
     explicit FlashPlayerObject(QWidget* parent);
-    ~FlashPlayerObject() override;
 
-    QWidget* widget() override;
     void loadState(const QMap<QString, QString>& state) override;
     void putProperty(int dispid, const QVariant& value) override;
     QVariant invoke(int dispid, const QVariantList& args) override;
     // The current movie's picture has reached the shown view.
     bool contentShown() const override;
 
-    QWebEngineView* view() const { return view_; }
-    QWebEnginePage* page() const { return page_.get(); }
     // The host page is up and takes movies.
     bool isReady() const { return ready_; }
     // Ruffle's wasm is loaded: a movie put now is a warm load.
@@ -74,7 +65,6 @@ signals:
     // The host page is loaded afresh, with the movie put after it.
     void recycling();
     void warm();
-    void recovering();
 
 private:
     friend class PlayerBridge;
@@ -89,13 +79,10 @@ private:
     void setMovie(const QString& path);
     void sendMovie();
     void drainCommands();
-    void onRenderProcessTerminated();
+    void renderProcessEnded() override;
+    void reloadAfterEnd() override;
     void loadHost();
 
-    QPointer<QWebEngineView> view_;
-    // Ours, not the view's: the view goes with its parent widget, which may
-    // be before this object.
-    std::unique_ptr<QWebEnginePage> page_;
     PlayerBridge* bridge_ = nullptr;
     QJsonObject options_;
     QUrl movie_;
@@ -124,7 +111,6 @@ private:
     std::deque<Command> commands_;
     bool delivering_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-    RecoveryBackoff recovery_;
 };
 
 }  // namespace tavrin::web

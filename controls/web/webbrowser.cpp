@@ -34,7 +34,7 @@ bool isInert(const QUrl& url)
 class BrowserPage : public QuietPage {
 public:
     explicit BrowserPage(QWebEngineProfile* profile)
-        : QuietPage(profile, nullptr, lcBrowser), contentRoot_(contentRootFolder())
+        : QuietPage(profile, lcBrowser, ConsoleErrors::Debug), contentRoot_(contentRootFolder())
     {
     }
 
@@ -49,12 +49,6 @@ protected:
             return true;
         qCDebug(lcBrowser) << "refused a navigation to" << url;
         return false;
-    }
-
-    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message, int line,
-                                  const QString& source) override
-    {
-        qCDebug(lcBrowser).noquote() << message << source << line;
     }
 
 private:
@@ -130,10 +124,9 @@ protected:
 
 }  // namespace
 
-WebBrowserObject::WebBrowserObject(QWidget* parent) : view_(new BrowserView(parent))
+WebBrowserObject::WebBrowserObject(QWidget* parent)
+    : WebViewObject(new BrowserView(parent), std::make_unique<BrowserPage>(browserProfile()), lcBrowser, "browser's")
 {
-    page_ = std::make_unique<BrowserPage>(browserProfile());
-    view_->setPage(page_.get());
     // A hidden view loses its picture; the page draws again once shown.
     view_->installEventFilter(this);
     frames_ = new ViewFrames(view_);
@@ -149,26 +142,6 @@ WebBrowserObject::WebBrowserObject(QWidget* parent) : view_(new BrowserView(pare
         if (!shown_)
             lookForPicture();
     });
-    reload_.setSingleShot(true);
-    connect(&reload_, &QTimer::timeout, this, [this] {
-        recovery_.reloading();
-        if (url_.isValid())
-            page_->load(url_);
-    });
-    connect(page_.get(), &QWebEnginePage::renderProcessTerminated, this,
-            &WebBrowserObject::onRenderProcessTerminated);
-}
-
-WebBrowserObject::~WebBrowserObject()
-{
-    disconnect(page_.get(), nullptr, this, nullptr);
-    // The view before its page.
-    delete view_.data();
-}
-
-QWidget* WebBrowserObject::widget()
-{
-    return view_;
 }
 
 void WebBrowserObject::putProperty(int dispid, const QVariant&)
@@ -203,7 +176,7 @@ void WebBrowserObject::navigate(const QString& path)
     if (!view_->isVisible())
         setShown(false);
     // This navigation replaces any reload still to come.
-    reload_.stop();
+    cancelReload();
     if (!isFile(bytes)) {
         const QString local = displayPath(bytes);
         // Said plainly in the browser's area, instead of the engine's error page.
@@ -278,12 +251,10 @@ void WebBrowserObject::lookForPicture()
 }
 
 
-void WebBrowserObject::onRenderProcessTerminated()
+void WebBrowserObject::reloadAfterEnd()
 {
-    const int delayMs = recovery_.next();
-    qCWarning(lcBrowser) << "the browser's render process ended; reloading in" << delayMs << "ms:" << url_;
-    emit recovering(delayMs);
-    reload_.start(delayMs);
+    if (url_.isValid())
+        page_->load(url_);
 }
 
 }  // namespace tavrin::web

@@ -173,6 +173,23 @@ std::unique_ptr<QWebEngineProfile> newProfile(SchemeHandler* handler)
 
 }  // namespace
 
+void QuietPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
+                                         const QString& source)
+{
+    if (errors_ == ConsoleErrors::Debug) {
+        qCDebug(log_).noquote() << message << source << line;
+        return;
+    }
+    // The engine's "Refused to ..." and "Not allowed to ..." are what our
+    // checks stopped.
+    const bool refusal =
+        message.startsWith(QLatin1String("Refused to ")) || message.startsWith(QLatin1String("Not allowed to "));
+    if (level == ErrorMessageLevel && !refusal)
+        qCWarning(log_).noquote() << message << source << line;
+    else
+        qCDebug(log_).noquote() << message;
+}
+
 void QuietPage::javaScriptAlert(const QUrl&, const QString& message)
 {
     qCDebug(log_).noquote() << "alert:" << message;

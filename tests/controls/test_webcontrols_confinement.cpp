@@ -59,12 +59,15 @@ QString xdgOpenCalls()
     return fakeBin->filePath(QStringLiteral("xdg-open.calls"));
 }
 
-// The debug lines of our own log categories.
+// The debug lines of our own log categories, and their warnings.
 QStringList logged;
+QStringList warned;
 QtMessageHandler previousHandler = nullptr;
 
 void recordMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
+    if (type == QtWarningMsg && context.category && QByteArray(context.category).startsWith("tavrin.web"))
+        warned << message;
     if (type == QtDebugMsg && context.category && QByteArray(context.category).startsWith("tavrin.web")) {
         // A page looping on alert() logs without end.
         if (logged.size() < 10000)
@@ -200,6 +203,7 @@ private slots:
         if (!previousHandler)
             previousHandler = qInstallMessageHandler(recordMessage);
         logged.clear();
+        warned.clear();
     }
 
     // Whatever a test did, nothing reached the listener and no program
@@ -491,6 +495,41 @@ private slots:
         QCOMPARE(delays.first(), 0);
         QVERIFY2(delays[1] > 0 && delays[2] > delays[1], qPrintable(QString::number(delays[1])));
         QTRY_COMPARE_WITH_TIMEOUT(browser->page()->title(), QStringLiteral("frame"), 30000);
+    }
+
+    // A page's console stays in the log at debug level; only an error of
+    // the host page's own scripts is a warning, and not the engine's
+    // refusals, which are our checks at work.
+    void consoleGoesToTheLog_data()
+    {
+        QTest::addColumn<bool>("onFlash");
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<bool>("warns");
+        QTest::newRow("host page error") << true << "error" << "" << true;
+        QTest::newRow("host page refusal") << true << "error" << "Refused to " << false;
+        QTest::newRow("host page disallowed") << true << "error" << "Not allowed to " << false;
+        QTest::newRow("host page log") << true << "log" << "" << false;
+        QTest::newRow("browser page error") << false << "error" << "" << false;
+        QTest::newRow("browser page log") << false << "log" << "" << false;
+    }
+
+    void consoleGoesToTheLog()
+    {
+        QFETCH(bool, onFlash);
+        QFETCH(QString, call);
+        QFETCH(QString, prefix);
+        QFETCH(bool, warns);
+        if (!onFlash)
+            loadPage(QStringLiteral("image/web/frame.html"), QStringLiteral("frame"));
+        const QString marker = QStringLiteral("console-%1").arg(QTest::currentDataTag()).replace(' ', '-');
+        if (warns)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(marker));
+        (onFlash ? flash->page() : browser->page())
+            ->runJavaScript(QStringLiteral("console.%1('%2%3');").arg(call, prefix, marker));
+        QTRY_VERIFY_WITH_TIMEOUT(loggedAbout(marker) || warned.join(' ').contains(marker), 10000);
+        QCOMPARE(warned.join(' ').contains(marker), warns);
+        QCOMPARE(loggedAbout(marker), !warns);
     }
 
     // confirm() says no, prompt() gives nothing, alert() returns at once,
