@@ -3,8 +3,12 @@
 // main() only installs the real hosted controls into its platform and calls
 // runPlayer() with it.
 
-namespace tv { struct Platform; }
-namespace tv::media { class System; }
+namespace tv {
+struct Platform;
+}
+namespace tv::media {
+class System;
+}
 
 namespace tavrin {
 

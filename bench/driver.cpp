@@ -312,7 +312,7 @@ struct Peer {
     QString version = QStringLiteral("(left out)");
     std::vector<double> menuPage, menuProcess, lessonPage, lessonProcess;
     std::vector<double> pss, rss, anon;  // MiB, every run
-    QMap<QString, TreeMemory> byType;  // of the last menu run
+    QMap<QString, TreeMemory> byType;    // of the last menu run
 };
 
 Peer runPeer(int menuRuns)
@@ -372,7 +372,8 @@ void profileRows(const Child& c, Table& t)
             (isPath ? lesson : back)[it.key()].push_back(it.value());
     }
     const auto median = [](const std::vector<double>& v) { return num(summarize(v).median, 1); };
-    t.section(QStringLiteral("Where a warm lesson switch goes (profile run, medians of switches 14-26, ms after the command)"));
+    t.section(
+        QStringLiteral("Where a warm lesson switch goes (profile run, medians of switches 14-26, ms after the command)"));
     const std::pair<const char*, const char*> steps[] = {
         {"load", "host page's tavrinLoad() entered"},
         {"element", "new ruffle-player element in the page"},
@@ -405,13 +406,15 @@ void isolationRows(int count, Table& t)
     };
     for (const auto& [kind, label] : kinds) {
         progress(QStringLiteral("isolating memory growth: %1 x %2").arg(count).arg(QLatin1String(kind)));
-        const Child c = spawnPlayer(QStringLiteral("isolate"),
-                                    {QStringLiteral("--repeat"), QLatin1String(kind), QStringLiteral("--count"), QString::number(count)},
-                                    count * 2000 + 120000, g_logs + QStringLiteral("/isolate-%1.log").arg(QLatin1String(kind)),
-                                    {}, QStringLiteral("--js-flags=--expose-gc"));
+        const Child c = spawnPlayer(
+            QStringLiteral("isolate"),
+            {QStringLiteral("--repeat"), QLatin1String(kind), QStringLiteral("--count"), QString::number(count)},
+            count * 2000 + 120000, g_logs + QStringLiteral("/isolate-%1.log").arg(QLatin1String(kind)), {},
+            QStringLiteral("--js-flags=--expose-gc"));
         const QMap<QString, double> before = processesAt(c, QStringLiteral("before"));
         const QMap<QString, double> after = processesAt(c, QStringLiteral("after"));
-        const double repeated = c.find(QStringLiteral("repeated")) ? c.find(QStringLiteral("repeated"))->value(1).toDouble() : 0;
+        const double repeated = c.find(QStringLiteral("repeated")) ? c.find(QStringLiteral("repeated"))->value(1).toDouble()
+                                                                   : 0;
         QStringList parts;
         for (const char* role : {"player", "lesson", "page", "menu"}) {
             const QString r = QLatin1String(role);
@@ -428,18 +431,22 @@ void isolationRows(int count, Table& t)
         };
         const QString retained = lessonHeap("after").value(5);
         t.add(QString::fromLatin1(label), c.ok ? parts.join(QStringLiteral(", ")) : QStringLiteral("failed"),
-              retained.isEmpty() || retained == QLatin1String("-1") ? QString()
-                                                                    : QStringLiteral("removed players alive: %1").arg(retained));
+              retained.isEmpty() || retained == QLatin1String("-1")
+                  ? QString()
+                  : QStringLiteral("removed players alive: %1").arg(retained));
         const QStringList* mallocBefore = c.find(QStringLiteral("malloc"), QStringLiteral("before"));
         const QStringList* mallocAfter = c.find(QStringLiteral("malloc"), QStringLiteral("after"));
         const QStringList* trimmed = c.find(QStringLiteral("trimmed"));
         if (c.ok && mallocBefore && mallocAfter && trimmed && repeated > 0) {
             const auto grown = [&](const char* key) {
-                return num((pairs(*mallocAfter, 2).value(key) - pairs(*mallocBefore, 2).value(key)) / 1024 * 100 / repeated, 1);
+                return num((pairs(*mallocAfter, 2).value(key) - pairs(*mallocBefore, 2).value(key)) / 1024 * 100 / repeated,
+                           1);
             };
-            t.add(QStringLiteral("  player's heap: in use / held free"), grown("used") + QStringLiteral(" / ") + grown("free"),
+            t.add(QStringLiteral("  player's heap: in use / held free"),
+                  grown("used") + QStringLiteral(" / ") + grown("free"),
                   QStringLiteral("after malloc_trim: player %1 MiB").arg(num(trimmed->value(2).toDouble() / 1024)));
-            const double wasm = (lessonHeap("after").value(6).toDouble() - lessonHeap("before").value(6).toDouble()) / 1048576;
+            const double wasm = (lessonHeap("after").value(6).toDouble() - lessonHeap("before").value(6).toDouble())
+                                / 1048576;
             t.add(QStringLiteral("  lesson page's Ruffle wasm memory"), num(wasm * 100 / repeated, 1));
         }
         pause();
@@ -472,10 +479,12 @@ ScreenFigures runScreens(int starts, const QString& windowManager)
                          .arg(atOnce ? "at once" : "once loaded", lessons ? ", then two rounds of lessons" : ""));
             QProcess player;
             player.setStandardOutputFile(QProcess::nullDevice());
-            player.setStandardErrorFile(g_logs + QStringLiteral("/screen-%1-%2.log").arg(i).arg(atOnce ? "at-once" : "loaded"));
+            player.setStandardErrorFile(g_logs
+                                        + QStringLiteral("/screen-%1-%2.log").arg(i).arg(atOnce ? "at-once" : "loaded"));
             const ScreenRun run = runScreen(
                 [&player] {
-                    player.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--player"), QStringLiteral("screen")});
+                    player.start(QCoreApplication::applicationFilePath(),
+                                 {QStringLiteral("--player"), QStringLiteral("screen")});
                     return player.waitForStarted(10000);
                 },
                 atOnce, lessons);
@@ -604,8 +613,9 @@ int runDriver(int argc, char** argv)
     cli.setApplicationDescription(QStringLiteral(
         "Times the player on the demo course (start-up, lesson switches, back, memory) beside headless Chromium."));
     cli.addHelpOption();
-    const QCommandLineOption lay(QStringLiteral("lay-course"),
-                                 QStringLiteral("Write the demo course with first-frame markers beside the bench, then end."));
+    const QCommandLineOption lay(
+        QStringLiteral("lay-course"),
+        QStringLiteral("Write the demo course with first-frame markers beside the bench, then end."));
     const QCommandLineOption startRuns(QStringLiteral("start-runs"), QStringLiteral("Cold starts of the player."),
                                        QStringLiteral("n"), QStringLiteral("5"));
     const QCommandLineOption switchCount(QStringLiteral("switches"), QStringLiteral("Lesson switches in the long run."),
@@ -622,9 +632,9 @@ int runDriver(int argc, char** argv)
                                      QStringLiteral("n"), QStringLiteral("0"));
     const QCommandLineOption screenOnly(QStringLiteral("screen-only"),
                                         QStringLiteral("Only the figures of what the screen shows."));
-    const QCommandLineOption windowManager(QStringLiteral("window-manager"),
-                                           QStringLiteral("Run the screen figures under this window manager (e.g. openbox)."),
-                                           QStringLiteral("command"));
+    const QCommandLineOption windowManager(
+        QStringLiteral("window-manager"), QStringLiteral("Run the screen figures under this window manager (e.g. openbox)."),
+        QStringLiteral("command"));
     cli.addOptions({lay, startRuns, switchCount, peerRuns, noPeer, noProfile, isolate, screenOnly, windowManager});
     cli.process(app);
 
@@ -654,7 +664,8 @@ int runDriver(int argc, char** argv)
         QStringLiteral("session"), {QStringLiteral("--count"), QString::number(nSwitches)}, nSwitches * 3000 + 120000,
         g_logs + QStringLiteral("/session.log"), [](const QStringList& l) {
             if (l.value(0) == QLatin1String("mem"))
-                progress(QStringLiteral("memory at %1: PSS %2 MiB").arg(l.value(1)).arg(l.value(2).toDouble() / 1024, 0, 'f', 0));
+                progress(
+                    QStringLiteral("memory at %1: PSS %2 MiB").arg(l.value(1)).arg(l.value(2).toDouble() / 1024, 0, 'f', 0));
         });
     pause();
     Child profile;
@@ -681,8 +692,9 @@ int runDriver(int argc, char** argv)
 
     std::printf("\nTavrin bench: %u cores, %s, Qt %s, %s, %s\n", std::thread::hardware_concurrency(),
                 qPrintable(QSysInfo::prettyProductName()), qVersion(), qPrintable(peer.version),
-                qEnvironmentVariableIsSet("TAVRIN_BENCH_XVFB") ? "under Xvfb"
-                                                                : qPrintable(QStringLiteral("on DISPLAY ") + qEnvironmentVariable("DISPLAY")));
+                qEnvironmentVariableIsSet("TAVRIN_BENCH_XVFB")
+                    ? "under Xvfb"
+                    : qPrintable(QStringLiteral("on DISPLAY ") + qEnvironmentVariable("DISPLAY")));
     std::printf("Times in ms as median (min-max, n) unless said; memory in MiB, the player's whole process tree.\n");
     Table t;
     screenRows(screen, t);
@@ -699,7 +711,8 @@ int runDriver(int argc, char** argv)
           QStringLiteral("<= 1.2 x peer cold (%1)").arg(num(startLimit)),
           verdict(sMenu.count && !std::isnan(startLimit), sMenu.median <= startLimit));
     if (const QStringList* l = session.find(QStringLiteral("start")))
-        t.add(QStringLiteral("menu shown once all is loaded -> its first frame"), num(pairs(*l, 1).value("shown-menu", NAN), 1));
+        t.add(QStringLiteral("menu shown once all is loaded -> its first frame"),
+              num(pairs(*l, 1).value("shown-menu", NAN), 1));
 
     t.section(QStringLiteral("Lessons (one player; cold = each lesson's first opening, warm = its second)"));
     for (const auto& [name, round] : {std::pair<QString, const Round&>{QStringLiteral("cold"), sw.cold},
@@ -724,8 +737,8 @@ int runDriver(int argc, char** argv)
     t.add(QStringLiteral("\"back\" -> menu window exposed"), spread90(sExpose), QStringLiteral("median <= 16"),
           verdict(sExpose.count, sExpose.median <= 16));
     t.add(QStringLiteral("\"back\" -> menu's movie view painted"), spread90(summarize(sw.backPaint)));
-    t.add(QStringLiteral("\"back\" -> menu on the screen (pixel read back)"), spread90(sScreen), QStringLiteral("median <= 16"),
-          verdict(sScreen.count, sScreen.median <= 16));
+    t.add(QStringLiteral("\"back\" -> menu on the screen (pixel read back)"), spread90(sScreen),
+          QStringLiteral("median <= 16"), verdict(sScreen.count, sScreen.median <= 16));
 
     t.section(QStringLiteral("Memory (PSS / RSS / anonymous PSS; peak = highest 250 ms sample since the mark before)"));
     const auto memRow = [&t](const QString& label, const Memory& m) {
@@ -746,17 +759,21 @@ int runDriver(int argc, char** argv)
     const QMap<QString, double> atEnd = processesAt(session, QStringLiteral("switch-%1").arg(nSwitches));
     QStringList byProcess;
     for (auto it = atEnd.begin(); it != atEnd.end(); ++it)
-        byProcess << QStringLiteral("%1 %2%3").arg(it.key()).arg(it.value() - at13.value(it.key()) >= 0 ? "+" : "").arg(
-            num(it.value() - at13.value(it.key())));
-    t.add(QStringLiteral("PSS change by process, lesson 13 -> switch %1").arg(nSwitches), byProcess.join(QStringLiteral(", ")));
+        byProcess << QStringLiteral("%1 %2%3")
+                         .arg(it.key())
+                         .arg(it.value() - at13.value(it.key()) >= 0 ? "+" : "")
+                         .arg(num(it.value() - at13.value(it.key())));
+    t.add(QStringLiteral("PSS change by process, lesson 13 -> switch %1").arg(nSwitches),
+          byProcess.join(QStringLiteral(", ")));
     for (const QString& label : {QStringLiteral("switch-13"), QStringLiteral("switch-%1").arg(nSwitches)})
         breakdownRows(session, label, t);
     t.add(QStringLiteral("PSS growth, lesson 13 -> switch %1").arg(nSwitches), num(growth, 1) + QStringLiteral(" %"),
           QStringLiteral("< 5 %"), verdict(!std::isnan(growth), growth < 5));
     t.add(QStringLiteral("RSS growth, lesson 13 -> switch %1").arg(nSwitches), num(growthRss, 1) + QStringLiteral(" %"),
           QStringLiteral("< 5 %"), verdict(!std::isnan(growthRss), growthRss < 5));
-    t.add(QStringLiteral("anonymous PSS growth, lesson 13 -> switch %1").arg(nSwitches), num(growthAnon, 1) + QStringLiteral(" %"),
-          QStringLiteral("< 5 %"), verdict(!std::isnan(growthAnon), growthAnon < 5));
+    t.add(QStringLiteral("anonymous PSS growth, lesson 13 -> switch %1").arg(nSwitches),
+          num(growthAnon, 1) + QStringLiteral(" %"), QStringLiteral("< 5 %"),
+          verdict(!std::isnan(growthAnon), growthAnon < 5));
 
     t.section(QStringLiteral("Peer: headless Chromium, a cold process and profile per load"));
     t.add(QStringLiteral("menu movie: navigation -> first frame"), spread(summarize(peer.menuPage)));
@@ -768,7 +785,8 @@ int runDriver(int argc, char** argv)
     t.add(QStringLiteral("memory 2 s after the first frame, anonymous PSS"), spread(summarize(peer.anon)));
     QStringList peerTypes;
     for (auto it = peer.byType.begin(); it != peer.byType.end(); ++it)
-        peerTypes << QStringLiteral("%1 %2 / %3").arg(it.key(), num(it.value().pssKb / 1024.0), num(it.value().rssKb / 1024.0));
+        peerTypes
+            << QStringLiteral("%1 %2 / %3").arg(it.key(), num(it.value().pssKb / 1024.0), num(it.value().rssKb / 1024.0));
     t.add(QStringLiteral("  by process type, menu movie (PSS / RSS)"), peerTypes.join(QStringLiteral(", ")));
     const double peerPss = summarize(peer.pss).median;
     t.add(QStringLiteral("player after 13 lessons against the peer (PSS)"),

@@ -82,7 +82,8 @@ MemoryParts memoryParts(pid_t pid)
                 name.pop_back();
             if (name == "[heap]")
                 into = &parts.mallocKb;
-            else if (name.rfind("/memfd:", 0) == 0 || name.rfind("/dev/shm", 0) == 0 || name.find("SYSV") != std::string::npos)
+            else if (name.rfind("/memfd:", 0) == 0 || name.rfind("/dev/shm", 0) == 0
+                     || name.find("SYSV") != std::string::npos)
                 into = &parts.sharedKb;
             else if (!name.empty() && name[0] != '[')
                 into = &parts.filesKb;
@@ -101,7 +102,8 @@ MemoryParts memoryParts(pid_t pid)
         long long kb = 0;
         if (into && std::sscanf(line, "Pss: %lld kB", &kb) == 1)
             *into += kb;
-        else if (std::sscanf(line, "Private_Clean: %lld kB", &kb) == 1 || std::sscanf(line, "Private_Dirty: %lld kB", &kb) == 1)
+        else if (std::sscanf(line, "Private_Clean: %lld kB", &kb) == 1
+                 || std::sscanf(line, "Private_Dirty: %lld kB", &kb) == 1)
             parts.privateKb += kb;
     }
     std::fclose(f);
@@ -172,10 +174,7 @@ std::string processType(pid_t pid)
     return {};
 }
 
-PeakSampler::PeakSampler(pid_t root, int intervalMs)
-    : root_(root), intervalMs_(intervalMs), thread_([this] { loop(); })
-{
-}
+PeakSampler::PeakSampler(pid_t root, int intervalMs) : root_(root), intervalMs_(intervalMs), thread_([this] { loop(); }) {}
 
 PeakSampler::~PeakSampler()
 {

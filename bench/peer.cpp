@@ -84,8 +84,7 @@ bool stillThere(pid_t pid)
 
 }  // namespace
 
-PeerServer::PeerServer(const QString& courseDir, const QString& ruffleDir)
-    : courseDir_(courseDir), ruffleDir_(ruffleDir)
+PeerServer::PeerServer(const QString& courseDir, const QString& ruffleDir) : courseDir_(courseDir), ruffleDir_(ruffleDir)
 {
     connect(&server_, &QTcpServer::newConnection, this, [this] {
         while (QTcpSocket* socket = server_.nextPendingConnection()) {
@@ -136,8 +135,8 @@ QByteArray PeerServer::answer(const QByteArray& target)
     return response(200, typeOf(file), f.readAll());
 }
 
-std::optional<PeerRun> runPeerOnce(PeerServer& server, const QString& chromium, const QString& movie,
-                                   const QString& logFile, int timeoutMs)
+std::optional<PeerRun> runPeerOnce(PeerServer& server, const QString& chromium, const QString& movie, const QString& logFile,
+                                   int timeoutMs)
 {
     QTemporaryDir profile;
     if (!profile.isValid())
@@ -193,7 +192,7 @@ std::optional<PeerRun> runPeerOnce(PeerServer& server, const QString& chromium, 
 
     // Its helpers end with it; any that is still there a moment later goes.
     const std::vector<pid_t> tree = browser.state() == QProcess::NotRunning ? std::vector<pid_t>{}
-                                                                             : processTree(pid_t(browser.processId()));
+                                                                            : processTree(pid_t(browser.processId()));
     browser.terminate();
     if (!browser.waitForFinished(5000)) {
         browser.kill();

@@ -48,8 +48,8 @@ struct PeerRun {
 // One cold process per run: a new profile, started, loaded, measured,
 // stopped.
 // Empty when the marker did not come within timeoutMs.
-std::optional<PeerRun> runPeerOnce(PeerServer& server, const QString& chromium, const QString& movie,
-                                   const QString& logFile, int timeoutMs = 30000);
+std::optional<PeerRun> runPeerOnce(PeerServer& server, const QString& chromium, const QString& movie, const QString& logFile,
+                                   int timeoutMs = 30000);
 
 QString chromiumVersion(const QString& chromium);
 

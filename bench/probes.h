@@ -34,19 +34,19 @@ public:
     // after since; 0 when there is none.
     static int64_t after(const std::vector<Stamp>& list, int64_t since, const QString& name = {});
 
-    std::vector<Stamp> markers;      // first-frame FSCommands, by movie
-    std::vector<Stamp> flashReady;   // host page up, by screen
-    std::vector<Stamp> flashWarm;    // Ruffle loaded, by screen
-    std::vector<Stamp> moviePuts;    // Movie put, by screen
-    std::vector<Stamp> pageLoads;    // browser loadFinished ("ok" / "failed")
-    std::vector<Stamp> path;         // profile runs: steps inside the host pages (pathlog.h)
+    std::vector<Stamp> markers;     // first-frame FSCommands, by movie
+    std::vector<Stamp> flashReady;  // host page up, by screen
+    std::vector<Stamp> flashWarm;   // Ruffle loaded, by screen
+    std::vector<Stamp> moviePuts;   // Movie put, by screen
+    std::vector<Stamp> pageLoads;   // browser loadFinished ("ok" / "failed")
+    std::vector<Stamp> path;        // profile runs: steps inside the host pages (pathlog.h)
     // The first Paint of any widget of a screen ("zym"; "zym-view" for its
     // movie view alone) and Expose of its window, since the last clear:
     // paints come by the thousand, so only the first of each is kept.
     QHash<QString, int64_t> firstPaint;
     QHash<QString, int64_t> firstExpose;
-    int64_t introFrame = 0;          // first paint of the intro panel with a picture
-    int64_t engineStart = 0;         // the application is initialised
+    int64_t introFrame = 0;   // first paint of the intro panel with a picture
+    int64_t engineStart = 0;  // the application is initialised
 
     // Called after every new stamp (a copy of it: it may replace itself).
     std::function<void()> onStamp;

@@ -210,7 +210,7 @@ ScreenRun runScreen(const std::function<bool()>& spawn, bool clickAtOnce, bool l
     }
     if (!clickAtOnce)
         settle(4000);  // the menu's movie and the lesson player loaded, as at the intro's timer
-    Look introLook;  // anything but white while the video shows
+    Look introLook;    // anything but white while the video shows
     ScreenStep step = screen.await(screen.click(112 + 400, 64 + 300), introLook, menuLook(), 5000);
     step.kind = clickAtOnce ? QStringLiteral("intro-at-once") : QStringLiteral("intro-loaded");
     run.steps.push_back(step);
@@ -231,7 +231,8 @@ ScreenRun runScreen(const std::function<bool()>& spawn, bool clickAtOnce, bool l
             // must be acted on.
             const std::string code = std::to_string(lesson) + "-2";
             const democourse::Box page = *democourse::lessonButtonRect(lesson, code);
-            step = screen.await(screen.click(page.centerX(), page.centerY()), lessonLook(lesson, 1), lessonLook(lesson, 2), 3000);
+            step = screen.await(screen.click(page.centerX(), page.centerY()), lessonLook(lesson, 1), lessonLook(lesson, 2),
+                                3000);
             step.kind = QStringLiteral("section");
             step.lesson = lesson;
             run.steps.push_back(step);

@@ -12,12 +12,12 @@
 namespace tavrin::bench {
 
 struct ScreenStep {
-    QString kind;      // "intro-at-once", "intro-loaded", "lesson-first", "lesson-later", "section", "back"
+    QString kind;  // "intro-at-once", "intro-loaded", "lesson-first", "lesson-later", "section", "back"
     int lesson = 0;
-    double ms = -1;    // input event to the new content on every point; -1: never came
-    int blank = 0;     // intermediate frames, by what they showed
+    double ms = -1;  // input event to the new content on every point; -1: never came
+    int blank = 0;   // intermediate frames, by what they showed
     int stale = 0;
-    QString seen;      // the first intermediate frame, described
+    QString seen;  // the first intermediate frame, described
 };
 
 struct ScreenRun {

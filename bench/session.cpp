@@ -114,7 +114,8 @@ struct Until {
             timer->deleteLater();
             // Not from inside the event that stamped: the next step may
             // raise commands, and must not nest in a handler.
-            QMetaObject::invokeMethod(qApp, [handle] { handle.resume(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                qApp, [handle] { handle.resume(); }, Qt::QueuedConnection);
         };
         Recorder::instance().onStamp = [this, finish] {
             if (done())
@@ -161,8 +162,8 @@ QString pathSteps(int64_t since, int menuId)
     for (const Stamp& s : Recorder::instance().path) {
         const QString id = s.what.section(QLatin1Char(':'), 0, 0);
         const QString step = s.what.section(QLatin1Char(':'), 1);
-        line += QStringLiteral(" %1%2 %3").arg(id == QString::number(menuId) ? QStringLiteral("menu-") : QString(), step,
-                                                 ms(since, s.at));
+        line += QStringLiteral(" %1%2 %3")
+                    .arg(id == QString::number(menuId) ? QStringLiteral("menu-") : QString(), step, ms(since, s.at));
     }
     return line;
 }
@@ -331,8 +332,7 @@ Task Bench::startUp(bool* ok)
             .arg(ms(t0, o_.mainAt), ms(t0, r.engineStart), ms(t0, loopAt), ms(t0, r.introFrame),
                  ms(t0, Recorder::after(r.flashReady, 0, QStringLiteral("zym"))),
                  ms(t0, Recorder::after(r.flashWarm, 0, QStringLiteral("zym"))),
-                 ms(t0, Recorder::after(r.flashWarm, 0, QStringLiteral("showFlash"))), ms(t0, handOver),
-                 ms(t0, menuFrame()))
+                 ms(t0, Recorder::after(r.flashWarm, 0, QStringLiteral("showFlash"))), ms(t0, handOver), ms(t0, menuFrame()))
             .arg(ms(handOver, r.firstPaint.value(QStringLiteral("zym"))), ms(handOver, menuFrame()))
             .arg(hiddenFrame ? 1 : 0));
     *ok = menuFrame() != 0;
@@ -377,9 +377,11 @@ Task Bench::switches()
         const int64_t back = monotonicNs();
         lesson->raiseCommand(QStringLiteral("back"));
         const int64_t backReturned = monotonicNs();
-        co_await until([&r] {
-            return r.firstPaint.contains(QStringLiteral("zym-view")) && r.firstPaint.contains(QStringLiteral("pixel"));
-        }, 5000);
+        co_await until(
+            [&r] {
+                return r.firstPaint.contains(QStringLiteral("zym-view")) && r.firstPaint.contains(QStringLiteral("pixel"));
+            },
+            5000);
         pixels.stop();
         out(QStringLiteral("switch %1 %2 cmd %3 movie %4 page %5 shown %6 back %7 back-paint %8 back-expose %9 "
                            "back-view %10 back-screen %11 ok %12")
@@ -393,8 +395,11 @@ Task Bench::switches()
 
         if (o_.mode == ChildMode::Profile) {
             // The menu page learns it is shown later than it is painted.
-            co_await until([&] { return std::any_of(r.path.begin(), r.path.end(), [&](const Stamp& s) { return s.what == menuVisible; }); },
-                           500);
+            co_await until(
+                [&] {
+                    return std::any_of(r.path.begin(), r.path.end(), [&](const Stamp& s) { return s.what == menuVisible; });
+                },
+                500);
             out(QStringLiteral("backpath %1 %2 expose %3 view %4%5")
                     .arg(i)
                     .arg(name, ms(back, r.firstExpose.value(QStringLiteral("zym"))),

@@ -20,10 +20,9 @@ inline constexpr int kLessonCount = 13;
 
 // Lesson N's movie; lesson N teaches unit N.
 inline constexpr const char* kLessonMovies[kLessonCount] = {
-    "image\\flash\\01.swf", "image\\flash\\02.swf", "image\\flash\\03.swf", "image\\flash\\04.swf",
-    "image\\flash\\05.swf", "image\\flash\\06.swf", "image\\flash\\07.swf", "image\\flash\\08.swf",
-    "image\\flash\\09.swf", "image\\flash\\10.swf", "image\\flash\\11.swf", "image\\flash\\12.swf",
-    "image\\flash\\13.swf",
+    "image\\flash\\01.swf", "image\\flash\\02.swf", "image\\flash\\03.swf", "image\\flash\\04.swf", "image\\flash\\05.swf",
+    "image\\flash\\06.swf", "image\\flash\\07.swf", "image\\flash\\08.swf", "image\\flash\\09.swf", "image\\flash\\10.swf",
+    "image\\flash\\11.swf", "image\\flash\\12.swf", "image\\flash\\13.swf",
 };
 
 struct Page {
@@ -53,11 +52,11 @@ inline constexpr Page kPages[] = {
     {8, 3, "image\\web\\unit8\\index3.html"},   {8, 4, "image\\web\\unit8\\index4.html"},
     {9, 1, "image\\web\\unit9\\index1.html"},   {9, 2, "image\\web\\unit9\\index2.html"},
     {9, 3, "image\\web\\unit9\\index3.html"},   {9, 4, "image\\web\\unit9\\index4.html"},
-    {9, 5, "image\\web\\unit9\\index5.html"},
-    {10, 1, "image\\web\\unit10\\index1.html"}, {10, 2, "image\\web\\unit10\\index2.html"},
-    {11, 1, "image\\web\\unit11\\index1.html"}, {11, 2, "image\\web\\unit11\\index2.html"},
-    {12, 1, "image\\web\\unit12\\index1.html"}, {12, 2, "image\\web\\unit12\\index2.html"},
-    {13, 1, "image\\web\\unit13\\index1.html"}, {13, 2, "image\\web\\unit13\\index2.html"},
+    {9, 5, "image\\web\\unit9\\index5.html"},   {10, 1, "image\\web\\unit10\\index1.html"},
+    {10, 2, "image\\web\\unit10\\index2.html"}, {11, 1, "image\\web\\unit11\\index1.html"},
+    {11, 2, "image\\web\\unit11\\index2.html"}, {12, 1, "image\\web\\unit12\\index1.html"},
+    {12, 2, "image\\web\\unit12\\index2.html"}, {13, 1, "image\\web\\unit13\\index1.html"},
+    {13, 2, "image\\web\\unit13\\index2.html"},
 };
 
 inline constexpr std::size_t kPageCount = std::size(kPages);

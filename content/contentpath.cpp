@@ -20,10 +20,9 @@ constexpr char16_t kReplacement = u'\uFFFD';
 // 0x80-0x9F of 1252. The five holes pass through as C1 controls, as
 // MultiByteToWideChar does.
 constexpr std::array<char16_t, 32> kCp1252High = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
 void appendCodePoint(std::u16string& out, char32_t c)
@@ -88,13 +87,17 @@ size_t decodeUtf8(std::string_view s, std::u16string& out)
     } else if (b >= 0xE0 && b <= 0xEF) {
         len = 3;
         c = b & 0x0F;
-        if (b == 0xE0) lo = 0xA0; // overlong
-        if (b == 0xED) hi = 0x9F; // surrogates
+        if (b == 0xE0)
+            lo = 0xA0;  // overlong
+        if (b == 0xED)
+            hi = 0x9F;  // surrogates
     } else if (b >= 0xF0 && b <= 0xF4) {
         len = 4;
         c = b & 0x07;
-        if (b == 0xF0) lo = 0x90; // overlong
-        if (b == 0xF4) hi = 0x8F; // beyond U+10FFFF
+        if (b == 0xF0)
+            lo = 0x90;  // overlong
+        if (b == 0xF4)
+            hi = 0x8F;  // beyond U+10FFFF
     } else {
         out += kReplacement;
         return 1;
@@ -230,12 +233,12 @@ void widenSingleByte(std::string_view s, unsigned id, std::u16string& out)
         else if (id == 1252)
             o += b < 0xA0 ? kCp1252High[b - 0x80] : static_cast<char16_t>(b);
         else
-            o += kReplacement; // no table for this page
+            o += kReplacement;  // no table for this page
         return 1;
     });
 }
 
-} // namespace
+}  // namespace
 
 const CodePage& CodePage::get(unsigned id)
 {
@@ -288,12 +291,21 @@ unsigned codePageForCodeset(std::string_view codeset)
 
     static const std::map<std::string, unsigned, std::less<>> table = {
         {"UTF8", CodePage::kUtf8},
-        {"GBK", 936}, {"GB2312", 936}, {"GB18030", 936}, {"CP936", 936},
-        {"SHIFTJIS", 932}, {"SJIS", 932}, {"CP932", 932},
-        {"EUCKR", 949}, {"UHC", 949}, {"CP949", 949},
-        {"BIG5", 950}, {"CP950", 950},
+        {"GBK", 936},
+        {"GB2312", 936},
+        {"GB18030", 936},
+        {"CP936", 936},
+        {"SHIFTJIS", 932},
+        {"SJIS", 932},
+        {"CP932", 932},
+        {"EUCKR", 949},
+        {"UHC", 949},
+        {"CP949", 949},
+        {"BIG5", 950},
+        {"CP950", 950},
         // The C locale: Qt treats file names as UTF-8 there as well.
-        {"ANSIX3.41968", CodePage::kUtf8}, {"ASCII", CodePage::kUtf8},
+        {"ANSIX3.41968", CodePage::kUtf8},
+        {"ASCII", CodePage::kUtf8},
         {"ISO88591", 28591},
     };
     const auto it = table.find(key);
@@ -339,7 +351,7 @@ std::string contentRoot(std::string_view exeName, NameStyle style, const CodePag
             for (size_t j = i; j > 0 && cp.isLeadByte(static_cast<unsigned char>(exeName[j - 1])); --j)
                 ++leads;
             if (leads % 2 == 1) {
-                --i; // second byte of a character: skip its lead byte as well
+                --i;  // second byte of a character: skip its lead byte as well
                 continue;
             }
         }
@@ -405,7 +417,7 @@ std::optional<std::string> narrow(std::u16string_view wide, const CodePage& cp)
             if (pair)
                 u = 0x10000 + ((c - 0xD800) << 10) + (wide[++i] - 0xDC00);
             else if (c >= 0xD800 && c <= 0xDFFF)
-                return std::nullopt; // a lone surrogate has no UTF-8 form
+                return std::nullopt;  // a lone surrogate has no UTF-8 form
             appendUtf8(out, u);
         } else if (cp.isDoubleByte()) {
             if (!encoder)
@@ -444,7 +456,7 @@ void readSeparators(std::string& path, size_t from, const CodePage& cp)
     for (size_t i = from; i < path.size(); ++i) {
         const auto b = static_cast<unsigned char>(path[i]);
         if (cp.isLeadByte(b) && i + 1 < path.size())
-            ++i; // its second byte may be 0x5C and is no separator
+            ++i;  // its second byte may be 0x5C and is no separator
         else if (b == '\\')
             path[i] = '/';
     }
@@ -482,7 +494,7 @@ std::string toUtf8(std::u16string_view s)
                             + std::to_string(cp.id()) + "), so its files can't be opened.");
 }
 
-} // namespace
+}  // namespace
 
 std::string toLocalPath8(std::string_view contentPath, std::string_view root, const CodePage& cp)
 {
@@ -520,4 +532,4 @@ std::string localBytes(std::u16string_view controlPath)
     return localBytes(controlPath, executableRoot(cp), cp);
 }
 
-} // namespace tavrin::content
+}  // namespace tavrin::content

@@ -35,8 +35,7 @@ public:
 
 private:
     using Range = std::pair<unsigned char, unsigned char>;
-    CodePage(unsigned id, std::vector<Range> leadRanges)
-        : id_(id), leadRanges_(std::move(leadRanges)) {}
+    CodePage(unsigned id, std::vector<Range> leadRanges) : id_(id), leadRanges_(std::move(leadRanges)) {}
 
     unsigned id_;
     std::vector<Range> leadRanges_;
@@ -108,4 +107,4 @@ std::string localBytes(std::u16string_view controlPath, std::string_view root, c
 // With executableRoot() and the thread code page.
 std::string localBytes(std::u16string_view controlPath);
 
-} // namespace tavrin::content
+}  // namespace tavrin::content

@@ -5,7 +5,9 @@
 // identifier: the Ruffle and WebEngine ones in the player, doubles in tests.
 #include "platform/olectrls.h"
 
-namespace tv { struct Platform; }
+namespace tv {
+struct Platform;
+}
 
 namespace tavrin {
 
@@ -16,8 +18,8 @@ inline const QString WebBrowser = QStringLiteral("{8856F961-340A-11D0-A96B-00C04
 
 namespace dispid {
 constexpr int Movie = 102;
-constexpr int FSCommand = 150;   // event: (command, args)
-constexpr int Navigate = 104;    // method: (url)
+constexpr int FSCommand = 150;  // event: (command, args)
+constexpr int Navigate = 104;   // method: (url)
 }  // namespace dispid
 
 class TShockwaveFlash : public tv::TOleControl {

@@ -106,7 +106,8 @@ static QString reportDetail(const std::exception& error)
         } else {
             const qsizetype cut = path.lastIndexOf(QLatin1Char('/'));
             lines << QStringLiteral("File: %1").arg(path.mid(cut + 1));
-            lines << QStringLiteral("Folder: %1").arg(QDir::toNativeSeparators(cut > 0 ? path.left(cut) : QStringLiteral("/")));
+            lines << QStringLiteral("Folder: %1")
+                         .arg(QDir::toNativeSeparators(cut > 0 ? path.left(cut) : QStringLiteral("/")));
         }
     }
     lines << QStringLiteral("(%1)").arg(QLatin1String(e->className()));
@@ -297,8 +298,10 @@ std::string displayProblem(std::string_view programPath)
     for (char ch : programPath)
         quoted += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
     quoted += '\'';
-    return "Tavrin: " + why + "; to run it without one, start it in a virtual X server: "
-           "xvfb-run -a -s '-screen 0 1280x1024x24' " + quoted;
+    return "Tavrin: " + why
+           + "; to run it without one, start it in a virtual X server: "
+             "xvfb-run -a -s '-screen 0 1280x1024x24' "
+           + quoted;
 }
 
 QString describeError(const std::exception& error)
@@ -414,7 +417,8 @@ void TApplication::Terminate()
         return;
     terminated_ = true;
     // Queued, so the handler that asked runs to its end first.
-    QMetaObject::invokeMethod(qt_.get(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        qt_.get(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }
 
 void TApplication::installSessionEndHandler()
@@ -428,9 +432,7 @@ void TApplication::installSessionEndHandler()
             Terminate();
     });
     // The session manager's quit (e.g. at log-off) ends the loop the same way.
-    QObject::connect(qt_.get(), &QGuiApplication::commitDataRequest, qt_.get(), [this](QSessionManager&) {
-        Terminate();
-    });
+    QObject::connect(qt_.get(), &QGuiApplication::commitDataRequest, qt_.get(), [this](QSessionManager&) { Terminate(); });
 }
 
 void TApplication::Run()

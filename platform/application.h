@@ -18,7 +18,9 @@ namespace tv {
 
 class TForm;
 struct Platform;
-namespace media { class System; }
+namespace media {
+class System;
+}
 class ReportQueue;
 
 // Catches SIGTERM, SIGHUP and SIGINT from here on and turns them into an

@@ -22,14 +22,14 @@ struct StoredValue {
     enum class Kind { Integer, String, Ident, Set, Binary };
     Kind kind = Kind::Integer;
     qint64 integer = 0;
-    QString text;         // String, Ident
-    QStringList items;    // Set
-    QByteArray binary;    // Binary
+    QString text;       // String, Ident
+    QStringList items;  // Set
+    QByteArray binary;  // Binary
 
-    int toInt() const;            // throws EReadError unless Integer
-    QString toString() const;     // throws EReadError unless String
-    QString toIdent() const;      // throws EReadError unless Ident
-    bool toBool() const;          // Ident True / False
+    int toInt() const;         // throws EReadError unless Integer
+    QString toString() const;  // throws EReadError unless String
+    QString toIdent() const;   // throws EReadError unless Ident
+    bool toBool() const;       // Ident True / False
     QString describe() const;
 };
 

@@ -95,7 +95,8 @@ bool TPanel::readStoredProperty(const QString& name, const StoredValue& value, L
         color_ = colorFromIdent(value.toIdent());
     else if (name == QLatin1String("OnClick"))
         OnClick = ctx.method(value.toIdent());
-    else if (name == QLatin1String("BevelOuter") || name == QLatin1String("BevelInner") || name == QLatin1String("BevelWidth"))
+    else if (name == QLatin1String("BevelOuter") || name == QLatin1String("BevelInner")
+             || name == QLatin1String("BevelWidth"))
         ;  // only the default bevel is drawn
     else
         return false;

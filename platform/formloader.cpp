@@ -306,7 +306,8 @@ public:
     {
         auto it = publisher_.methods_.find(handlerName);
         if (it == publisher_.methods_.end())
-            throw EReadError(QStringLiteral("Invalid property value: no method %1 in %2").arg(handlerName, form_->formClassName()));
+            throw EReadError(
+                QStringLiteral("Invalid property value: no method %1 in %2").arg(handlerName, form_->formClassName()));
         return it->second;
     }
 

@@ -34,7 +34,7 @@ E enumFromIdent(const StoredValue& value, std::initializer_list<std::pair<const 
 
 // Carried out ahead of input and timers still waiting.
 const QEvent::Type ReleaseEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
-}
+}  // namespace
 
 // Over the whole form: the picture the display had at its place, and the
 // clicks given on it, kept to be passed on to what is under them once the
@@ -257,8 +257,7 @@ bool TForm::displayShowsAnotherForm() const
     const QRect area = geometry();
     for (QWidget* w : QApplication::topLevelWidgets()) {
         auto* other = qobject_cast<TForm*>(w);
-        if (other && other != this && other->isVisible() && !other->isMinimized()
-            && other->geometry().intersects(area))
+        if (other && other != this && other->isVisible() && !other->isMinimized() && other->geometry().intersects(area))
             return true;
     }
     return false;
@@ -375,16 +374,16 @@ bool TForm::readStoredProperty(const QString& name, const StoredValue& value, Lo
         setColor(colorFromIdent(value.toIdent()));
     else if (name == QLatin1String("BorderStyle")) {
         borderStyle_ = enumFromIdent<TFormBorderStyle>(value, {{"bsNone", TFormBorderStyle::bsNone},
-                                             {"bsSingle", TFormBorderStyle::bsSingle},
-                                             {"bsSizeable", TFormBorderStyle::bsSizeable}});
+                                                               {"bsSingle", TFormBorderStyle::bsSingle},
+                                                               {"bsSizeable", TFormBorderStyle::bsSizeable}});
         setWindowFlag(Qt::FramelessWindowHint, borderStyle_ == TFormBorderStyle::bsNone);
     } else if (name == QLatin1String("Position")) {
-        position_ = enumFromIdent<TPosition>(value, {{"poScreenCenter", TPosition::poScreenCenter},
-                                          {"poDesigned", TPosition::poDesigned}});
+        position_ = enumFromIdent<TPosition>(
+            value, {{"poScreenCenter", TPosition::poScreenCenter}, {"poDesigned", TPosition::poDesigned}});
     } else if (name == QLatin1String("WindowState")) {
         windowState_ = enumFromIdent<TWindowState>(value, {{"wsNormal", TWindowState::wsNormal},
-                                             {"wsMinimized", TWindowState::wsMinimized},
-                                             {"wsMaximized", TWindowState::wsMaximized}});
+                                                           {"wsMinimized", TWindowState::wsMinimized},
+                                                           {"wsMaximized", TWindowState::wsMaximized}});
     } else if (name == QLatin1String("OnCreate"))
         onCreate_ = ctx.method(value.toIdent());
     else if (name == QLatin1String("OnShow"))

@@ -31,7 +31,11 @@ public:
     // The newest decoded picture (null before the first one).
     virtual QImage currentFrame() const = 0;
     // The text for an error code this device returned; empty when it has none.
-    virtual QString errorText(int code) const { (void)code; return {}; }
+    virtual QString errorText(int code) const
+    {
+        (void)code;
+        return {};
+    }
     // Called on the user-interface thread whenever a new picture is there.
     std::function<void()> frameReady;
 };

@@ -119,9 +119,8 @@ GstElement* makeAudioSink()
 // made absolute against the current folder.
 QByteArray localPath(const QByteArray& path8)
 {
-    const std::string local = tavrin::content::toLocalPath8(
-        std::string_view(path8.constData(), size_t(path8.size())),
-        tavrin::content::CodePage::threadCodePage());
+    const std::string local = tavrin::content::toLocalPath8(std::string_view(path8.constData(), size_t(path8.size())),
+                                                            tavrin::content::CodePage::threadCodePage());
     QByteArray path = QByteArray::fromStdString(local);
     if (!path.startsWith('/')) {
         gchar* cwd = g_get_current_dir();
@@ -182,7 +181,7 @@ private:
     mutable QMutex plugMutex_;
     bool videoLinked_ = false;
     bool audioLinked_ = false;
-    QString refused_;  // the media type of the first element we would not plug
+    QString refused_;                    // the media type of the first element we would not plug
     std::vector<GstElement*> demuxers_;  // references of ours
 
     bool hasVideo_ = false;
@@ -265,7 +264,8 @@ void GstDevice::open(const QByteArray& path8)
         }
         if (!msg) {
             if (left == 0)
-                throw EMCIDeviceError(QStringLiteral("The media did not open within %1 seconds").arg(kOpenTimeout / GST_SECOND));
+                throw EMCIDeviceError(
+                    QStringLiteral("The media did not open within %1 seconds").arg(kOpenTimeout / GST_SECOND));
             continue;
         }
         if (GST_MESSAGE_TYPE(msg) == GST_MESSAGE_ERROR) {
@@ -443,8 +443,7 @@ int GstDevice::seek(qint64 ms)
     const qint64 len = length();
     if (len > 0)
         ms = std::min(ms, len);
-    if (!gst_element_seek_simple(pipeline_, GST_FORMAT_TIME,
-                                 GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
+    if (!gst_element_seek_simple(pipeline_, GST_FORMAT_TIME, GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
                                  gint64(ms) * GST_MSECOND))
         return kSeekFailed;
     // At the end it stands there, as after the end of the stream: a paused
@@ -483,12 +482,9 @@ QString GstDevice::errorText(int code) const
     if (!streamError_.isEmpty())
         return streamError_;
     switch (code) {
-    case kStateChangeFailed:
-        return QStringLiteral("The media could not change its state");
-    case kSeekFailed:
-        return QStringLiteral("The media could not seek");
-    default:
-        return {};
+    case kStateChangeFailed: return QStringLiteral("The media could not change its state");
+    case kSeekFailed: return QStringLiteral("The media could not seek");
+    default: return {};
     }
 }
 
@@ -502,7 +498,8 @@ GstBusSyncReply GstDevice::onBusMessage(GstBus*, GstMessage* message, gpointer s
     case GST_MESSAGE_ASYNC_DONE:
     case GST_MESSAGE_DURATION_CHANGED:
         if (!d->busReadQueued_.exchange(true))
-            QMetaObject::invokeMethod(d->ui_.get(), [d] { d->readBus(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                d->ui_.get(), [d] { d->readBus(); }, Qt::QueuedConnection);
         return GST_BUS_PASS;
     default:
         gst_message_unref(message);  // a dropping handler owns the message
@@ -525,14 +522,9 @@ void GstDevice::readBus()
             playing_ = false;
             seekPending_ = false;
             break;
-        case GST_MESSAGE_ASYNC_DONE:
-            seekPending_ = false;
-            break;
-        case GST_MESSAGE_DURATION_CHANGED:
-            length_ = 0;
-            break;
-        default:
-            break;
+        case GST_MESSAGE_ASYNC_DONE: seekPending_ = false; break;
+        case GST_MESSAGE_DURATION_CHANGED: length_ = 0; break;
+        default: break;
         }
         gst_message_unref(msg);
     }
@@ -562,9 +554,8 @@ void GstDevice::takeSample(GstSample* sample)
     if (buffer && caps && gst_video_info_from_caps(&info, caps)) {
         GstVideoFrame frame;
         if (gst_video_frame_map(&frame, &info, buffer, GST_MAP_READ)) {
-            image = QImage(static_cast<const uchar*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0)),
-                           GST_VIDEO_FRAME_WIDTH(&frame), GST_VIDEO_FRAME_HEIGHT(&frame),
-                           GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0), QImage::Format_RGB32)
+            image = QImage(static_cast<const uchar*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0)), GST_VIDEO_FRAME_WIDTH(&frame),
+                           GST_VIDEO_FRAME_HEIGHT(&frame), GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0), QImage::Format_RGB32)
                         .copy();
             gst_video_frame_unmap(&frame);
         }
@@ -577,11 +568,14 @@ void GstDevice::takeSample(GstSample* sample)
         frame_ = std::move(image);
     }
     if (!frameQueued_.exchange(true))
-        QMetaObject::invokeMethod(ui_.get(), [this] {
-            frameQueued_ = false;
-            if (frameReady)
-                frameReady();
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            ui_.get(),
+            [this] {
+                frameQueued_ = false;
+                if (frameReady)
+                    frameReady();
+            },
+            Qt::QueuedConnection);
 }
 
 class GstSystem final : public System {

@@ -18,13 +18,16 @@ namespace tv {
 namespace {
 
 constexpr int kButtonCount = 9;
-constexpr std::array<const char*, kButtonCount> kButtonNames = {
-    "btPlay", "btPause", "btStop", "btNext", "btPrev", "btStep", "btBack", "btRecord", "btEject"};
+constexpr std::array<const char*, kButtonCount> kButtonNames = {"btPlay", "btPause", "btStop",   "btNext", "btPrev",
+                                                                "btStep", "btBack",  "btRecord", "btEject"};
 
 // The player's own code for a display it can't draw into.
 constexpr int kNoDisplayWindow = 1000;
 
-constexpr TButtonSet bit(int button) { return 1u << button; }
+constexpr TButtonSet bit(int button)
+{
+    return 1u << button;
+}
 
 TButtonSet readButtonSet(const StoredValue& value)
 {
@@ -69,12 +72,27 @@ void drawGlyph(QPainter& p, TMPBtnType button, const QRectF& box)
     auto bar = [&](qreal x0, qreal x1) { p.drawRect(QRectF(l + x0 * w, t, (x1 - x0) * w, h)); };
     switch (button) {
     case TMPBtnType::btPlay: tri(0.2, 0.9); break;
-    case TMPBtnType::btPause: bar(0.15, 0.4); bar(0.6, 0.85); break;
+    case TMPBtnType::btPause:
+        bar(0.15, 0.4);
+        bar(0.6, 0.85);
+        break;
     case TMPBtnType::btStop: bar(0.1, 0.9); break;
-    case TMPBtnType::btNext: tri(0.1, 0.7); bar(0.75, 0.9); break;
-    case TMPBtnType::btPrev: bar(0.1, 0.25); tri(0.9, 0.3); break;
-    case TMPBtnType::btStep: tri(0.0, 0.5); tri(0.5, 1.0); break;
-    case TMPBtnType::btBack: tri(0.5, 0.0); tri(1.0, 0.5); break;
+    case TMPBtnType::btNext:
+        tri(0.1, 0.7);
+        bar(0.75, 0.9);
+        break;
+    case TMPBtnType::btPrev:
+        bar(0.1, 0.25);
+        tri(0.9, 0.3);
+        break;
+    case TMPBtnType::btStep:
+        tri(0.0, 0.5);
+        tri(0.5, 1.0);
+        break;
+    case TMPBtnType::btBack:
+        tri(0.5, 0.0);
+        tri(1.0, 0.5);
+        break;
     case TMPBtnType::btRecord: p.drawEllipse(box.adjusted(w * 0.1, h * 0.1, -w * 0.1, -h * 0.1)); break;
     case TMPBtnType::btEject: {
         QPainterPath path;
@@ -103,7 +121,9 @@ QColor glyphColor(TMPBtnType button)
 }  // namespace
 
 TMediaPlayer::TMediaPlayer(QWidget* parent, media::System* media)
-    : QWidget(parent), media_(media ? *media : Application ? Application->Media() : media::gstreamerSystem())
+    : QWidget(parent), media_(media         ? *media
+                              : Application ? Application->Media()
+                                            : media::gstreamerSystem())
 {
     setFocusPolicy(Qt::StrongFocus);
     resize(253, 30);
@@ -353,17 +373,10 @@ void TMediaPlayer::paintEvent(QPaintEvent*)
 void TMediaPlayer::keyPressEvent(QKeyEvent* e)
 {
     switch (e->key()) {
-    case Qt::Key_Space:
-        dispatch(this, [&] { pressButton(TMPBtnType(focusedButton_)); });
-        break;
-    case Qt::Key_Left:
-        moveButtonFocus(-1);
-        break;
-    case Qt::Key_Right:
-        moveButtonFocus(1);
-        break;
-    default:
-        QWidget::keyPressEvent(e);
+    case Qt::Key_Space: dispatch(this, [&] { pressButton(TMPBtnType(focusedButton_)); }); break;
+    case Qt::Key_Left: moveButtonFocus(-1); break;
+    case Qt::Key_Right: moveButtonFocus(1); break;
+    default: QWidget::keyPressEvent(e);
     }
 }
 

@@ -13,7 +13,10 @@
 
 namespace tv {
 
-namespace media { class Device; class System; }
+namespace media {
+class Device;
+class System;
+}  // namespace media
 
 enum class TMPBtnType { btPlay, btPause, btStop, btNext, btPrev, btStep, btBack, btRecord, btEject };
 using TButtonSet = unsigned;  // bit (1 << int(TMPBtnType))

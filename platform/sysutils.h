@@ -26,10 +26,10 @@ private:
     QString fileName_;
 };
 
-#define TV_EXCEPTION_CLASS(Name, Base)                                  \
-    class Name : public Base {                                          \
-    public:                                                             \
-        using Base::Base;                                               \
+#define TV_EXCEPTION_CLASS(Name, Base)                                    \
+    class Name : public Base {                                            \
+    public:                                                               \
+        using Base::Base;                                                 \
         const char* className() const noexcept override { return #Name; } \
     };
 

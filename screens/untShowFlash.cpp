@@ -33,12 +33,8 @@ void TshowFlash::shckwvflsh1FSCommand(tv::TObject*, const QString& command, cons
             zym->Show();
             showFlash->Hide();
             break;
-        case LessonAction::Exit:
-            tv::Application->Terminate();
-            break;
-        case LessonAction::ShowPage:
-            wb1->Navigate(controlContentPath(row.page->path));
-            break;
+        case LessonAction::Exit: tv::Application->Terminate(); break;
+        case LessonAction::ShowPage: wb1->Navigate(controlContentPath(row.page->path)); break;
         }
     }
 }

@@ -57,15 +57,12 @@ QJsonObject optionsFromState(const QMap<QString, QString>& state)
                                                   {QStringLiteral("noborder"), QStringLiteral("noBorder")},
                                                   {QStringLiteral("exactfit"), QStringLiteral("exactFit")},
                                                   {QStringLiteral("noscale"), QStringLiteral("noScale")}};
-    static const QMap<QString, QString> qualities = {{QStringLiteral("low"), QStringLiteral("low")},
-                                                     {QStringLiteral("autolow"), QStringLiteral("low")},
-                                                     {QStringLiteral("medium"), QStringLiteral("medium")},
-                                                     {QStringLiteral("high"), QStringLiteral("high")},
-                                                     {QStringLiteral("autohigh"), QStringLiteral("high")},
-                                                     {QStringLiteral("best"), QStringLiteral("best")}};
-    static const QStringList wmodes = {QStringLiteral("window"), QStringLiteral("opaque"),
-                                       QStringLiteral("transparent"), QStringLiteral("direct"),
-                                       QStringLiteral("gpu")};
+    static const QMap<QString, QString> qualities = {
+        {QStringLiteral("low"), QStringLiteral("low")},       {QStringLiteral("autolow"), QStringLiteral("low")},
+        {QStringLiteral("medium"), QStringLiteral("medium")}, {QStringLiteral("high"), QStringLiteral("high")},
+        {QStringLiteral("autohigh"), QStringLiteral("high")}, {QStringLiteral("best"), QStringLiteral("best")}};
+    static const QStringList wmodes = {QStringLiteral("window"), QStringLiteral("opaque"), QStringLiteral("transparent"),
+                                       QStringLiteral("direct"), QStringLiteral("gpu")};
     const QString wmode = lowered(state, "WMode", "window");
     const QString menu = lowered(state, "Menu", "true");
     return QJsonObject{
@@ -146,9 +143,10 @@ FlashPlayerObject::FlashPlayerObject(QWidget* parent)
     readyTimer_->setInterval(kHostReadyTimeoutMs);
     connect(readyTimer_, &QTimer::timeout, this, [] {
         tv::Application->HandleException(
-            nullptr, tv::EOleException(QStringLiteral("The Flash control's page did not come up within %1 seconds")
-                                           .arg(kHostReadyTimeoutMs / 1000),
-                                       displayPath(ruffleDirectory())));
+            nullptr,
+            tv::EOleException(
+                QStringLiteral("The Flash control's page did not come up within %1 seconds").arg(kHostReadyTimeoutMs / 1000),
+                displayPath(ruffleDirectory())));
     });
     // At once, so that Ruffle is up before the first movie is put.
     loadHost();
@@ -237,10 +235,10 @@ void FlashPlayerObject::sendMovie()
         options.insert(QStringLiteral("base"), movieBase_.toString(QUrl::FullyEncoded));
     }
     // One arg() call: a chained one would read the "%3F" of an address as its own.
-    const QString script =
-        QStringLiteral("tavrinLoad(%1, %2, %3);")
-            .arg(QString::number(generation_), QString::fromUtf8(QJsonDocument(options).toJson(QJsonDocument::Compact)),
-                 quoted(QStringLiteral("The movie cannot be played.\n") + moviePath_));
+    const QString script = QStringLiteral("tavrinLoad(%1, %2, %3);")
+                               .arg(QString::number(generation_),
+                                    QString::fromUtf8(QJsonDocument(options).toJson(QJsonDocument::Compact)),
+                                    quoted(QStringLiteral("The movie cannot be played.\n") + moviePath_));
     page_->runJavaScript(script);
 }
 
@@ -273,8 +271,7 @@ void FlashPlayerObject::onFailed(int generation, const QString& reason)
         // A garbage script's error quotes it at any length.
         const QString shown = reason.size() > 200 ? reason.left(200) + QChar(0x2026) : reason;
         tv::Application->Fail(tv::EOleSysError(
-            QStringLiteral("The Flash control cannot be made: Ruffle's files beside the program don't work (%1)")
-                .arg(shown),
+            QStringLiteral("The Flash control cannot be made: Ruffle's files beside the program don't work (%1)").arg(shown),
             file));
         return;
     }

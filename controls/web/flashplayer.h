@@ -87,17 +87,17 @@ private:
     QJsonObject options_;
     QUrl movie_;
     QUrl movieBase_;
-    QString moviePath_;      // on disk, as the user finds it
-    QString movieProblem_;   // why the movie can't be loaded at all, or empty
+    QString moviePath_;     // on disk, as the user finds it
+    QString movieProblem_;  // why the movie can't be loaded at all, or empty
     bool movieReported_ = false;
     bool ruffleFailed_ = false;
     QTimer* readyTimer_ = nullptr;
-    int generation_ = 0;      // of the load last sent; 0 before any movie
-    int presented_ = 0;       // the load last drawn in the shown view
-    int presenting_ = 0;      // drawn in the page, awaiting the view's render
+    int generation_ = 0;  // of the load last sent; 0 before any movie
+    int presented_ = 0;   // the load last drawn in the shown view
+    int presenting_ = 0;  // drawn in the page, awaiting the view's render
     int rendersBefore_ = 0;
     int rendersNeeded_ = 1;
-    int drawnBefore_ = 0;     // the load last drawn in a shown view, before a hide
+    int drawnBefore_ = 0;  // the load last drawn in a shown view, before a hide
     ViewFrames* frames_ = nullptr;
     int moviesOnPage_ = 0;
     int nextGeneration_ = 1;

@@ -160,12 +160,9 @@ QFile* openResolved(const Resolved& resolved)
     return nullptr;
 }
 
-SchemeHandler::SchemeHandler(const QByteArray& contentRoot, const QByteArray& ruffleDir, Serves serves,
-                             QObject* parent)
-    : QWebEngineUrlSchemeHandler(parent),
-      contentRoot_(contentRoot),
-      ruffleDir_(serves == Serves::CourseOnly ? QByteArray() : ruffleDir),
-      serves_(serves)
+SchemeHandler::SchemeHandler(const QByteArray& contentRoot, const QByteArray& ruffleDir, Serves serves, QObject* parent)
+    : QWebEngineUrlSchemeHandler(parent), contentRoot_(contentRoot),
+      ruffleDir_(serves == Serves::CourseOnly ? QByteArray() : ruffleDir), serves_(serves)
 {
 }
 
@@ -192,12 +189,8 @@ void SchemeHandler::requestStarted(QWebEngineUrlRequestJob* job)
         qCDebug(lcScheme) << "refused" << url;
         job->fail(QWebEngineUrlRequestJob::RequestDenied);
         return;
-    case Resolved::NotFound:
-        job->fail(QWebEngineUrlRequestJob::UrlNotFound);
-        return;
-    case Resolved::Invalid:
-        job->fail(QWebEngineUrlRequestJob::UrlInvalid);
-        return;
+    case Resolved::NotFound: job->fail(QWebEngineUrlRequestJob::UrlNotFound); return;
+    case Resolved::Invalid: job->fail(QWebEngineUrlRequestJob::UrlInvalid); return;
     }
 }
 

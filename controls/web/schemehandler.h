@@ -14,7 +14,7 @@ namespace tavrin::web {
 struct Resolved {
     enum Kind { Resource, File, Denied, NotFound, Invalid };
     Kind kind = Invalid;
-    QByteArray path;    // resource name, or the canonical file path's bytes
+    QByteArray path;  // resource name, or the canonical file path's bytes
     QByteArray mime;
 };
 
@@ -33,8 +33,7 @@ public:
     // What a profile's pages may load: the Flash host page needs its page
     // files and Ruffle, a lesson page only the course.
     enum class Serves { HostPageAndCourse, CourseOnly };
-    SchemeHandler(const QByteArray& contentRoot, const QByteArray& ruffleDir, Serves serves,
-                  QObject* parent = nullptr);
+    SchemeHandler(const QByteArray& contentRoot, const QByteArray& ruffleDir, Serves serves, QObject* parent = nullptr);
     void requestStarted(QWebEngineUrlRequestJob* job) override;
 
 private:

@@ -102,9 +102,8 @@ protected:
         };
         QAction* previous = nullptr;  // the last action kept
         for (QAction* action : menu->actions()) {
-            const bool works = std::any_of(std::begin(working), std::end(working), [&](QWebEnginePage::WebAction a) {
-                return page()->action(a) == action;
-            });
+            const bool works = std::any_of(std::begin(working), std::end(working),
+                                           [&](QWebEnginePage::WebAction a) { return page()->action(a) == action; });
             const bool separatorNeeded = action->isSeparator() && previous && !previous->isSeparator();
             if (works || separatorNeeded)
                 previous = action;

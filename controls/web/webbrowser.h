@@ -34,13 +34,13 @@ private:
     void reloadAfterEnd() override;
 
     QUrl url_;
-    bool loaded_ = false;   // the navigation to url_ has finished
+    bool loaded_ = false;  // the navigation to url_ has finished
     bool shown_ = true;
-    int look_ = 0;          // counts the looks, so that an old one's answer is dropped
+    int look_ = 0;  // counts the looks, so that an old one's answer is dropped
     QTimer lookTimer_;
     ViewFrames* frames_ = nullptr;
-    int rendersBefore_ = 0; // of the view's scene, when the look began
-    bool drawn_ = false;    // the page has drawn: awaiting the view's render
+    int rendersBefore_ = 0;  // of the view's scene, when the look began
+    bool drawn_ = false;     // the page has drawn: awaiting the view's render
 };
 
 }  // namespace tavrin::web

@@ -182,8 +182,8 @@ void QuietPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, co
     }
     // The engine's "Refused to ..." and "Not allowed to ..." are what our
     // checks stopped.
-    const bool refusal =
-        message.startsWith(QLatin1String("Refused to ")) || message.startsWith(QLatin1String("Not allowed to "));
+    const bool refusal = message.startsWith(QLatin1String("Refused to "))
+                         || message.startsWith(QLatin1String("Not allowed to "));
     if (level == ErrorMessageLevel && !refusal)
         qCWarning(log_).noquote() << message << source << line;
     else
@@ -230,7 +230,8 @@ QByteArray localPathForControl(const QString& controlPath)
     try {
         return localPathOf(controlPath);
     } catch (const content::UnspellableFolder& e) {
-        throw tv::EOleException(QString::fromUtf8(e.what()), QString(controlPath).replace(QLatin1Char('\\'), QLatin1Char('/')));
+        throw tv::EOleException(QString::fromUtf8(e.what()),
+                                QString(controlPath).replace(QLatin1Char('\\'), QLatin1Char('/')));
     }
 }
 

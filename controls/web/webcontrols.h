@@ -4,7 +4,9 @@
 #include <QByteArray>
 #include <QString>
 
-namespace tv { struct Platform; }
+namespace tv {
+struct Platform;
+}
 
 namespace tavrin::web {
 

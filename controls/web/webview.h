@@ -31,8 +31,7 @@ signals:
 
 protected:
     // The view is the parent widget's; name says whose process it is in the log.
-    WebViewObject(QWebEngineView* view, std::unique_ptr<QWebEnginePage> page, QuietPage::Category log,
-                  const char* name);
+    WebViewObject(QWebEngineView* view, std::unique_ptr<QWebEnginePage> page, QuietPage::Category log, const char* name);
 
     // Called when the render process has ended, before the wait.
     virtual void renderProcessEnded() {}

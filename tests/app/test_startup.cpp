@@ -145,11 +145,7 @@ private slots:
     {
         QTest::addColumn<QString>("scenario");
         QTest::addColumn<QStringList>("expected");
-        const QStringList start = {"show ptdh",
-                                   "forms ptdh zym showFlash",
-                                   "main ptdh",
-                                   "title Quenmor Quenmor",
-                                   "icon set",
+        const QStringList start = {"show ptdh", "forms ptdh zym showFlash", "main ptdh", "title Quenmor Quenmor", "icon set",
                                    "timer on"};
         // The screens go last created first, and their variables with them.
         const QStringList shutdown = {"destroyed showFlash (visible: )", "destroyed zym (visible: )",
@@ -158,16 +154,23 @@ private slots:
         QTest::newRow("close request on the intro") << "close" << start + shutdown;
         QTest::newRow("end of the session") << "sigterm" << start + shutdown;
         QTest::newRow("terminate twice") << "terminate-twice" << start + QStringList{"handler goes on"} + shutdown;
-        QTest::newRow("exit in the menu movie")
-            << "menu-exit"
-            << start + QStringList{"show zym", "destroyed ptdh (visible: zym)", "menu visible 1", "handler returned",
-                                   "destroyed showFlash (visible: )", "destroyed zym (visible: )",
-                                   "engine stop (zym empty, showFlash empty)"};
-        QTest::newRow("exit in a lesson movie")
-            << "lesson-exit"
-            << start + QStringList{"show zym", "destroyed ptdh (visible: zym)", "show showFlash",
-                                   "destroyed showFlash (visible: )", "destroyed zym (visible: )",
-                                   "engine stop (zym empty, showFlash empty)"};
+        QTest::newRow("exit in the menu movie") << "menu-exit"
+                                                << start
+                                                       + QStringList{"show zym",
+                                                                     "destroyed ptdh (visible: zym)",
+                                                                     "menu visible 1",
+                                                                     "handler returned",
+                                                                     "destroyed showFlash (visible: )",
+                                                                     "destroyed zym (visible: )",
+                                                                     "engine stop (zym empty, showFlash empty)"};
+        QTest::newRow("exit in a lesson movie") << "lesson-exit"
+                                                << start
+                                                       + QStringList{"show zym",
+                                                                     "destroyed ptdh (visible: zym)",
+                                                                     "show showFlash",
+                                                                     "destroyed showFlash (visible: )",
+                                                                     "destroyed zym (visible: )",
+                                                                     "engine stop (zym empty, showFlash empty)"};
     }
     void orderlyEnds()
     {
@@ -179,9 +182,9 @@ private slots:
     void missingVideoIsReportedTwiceAndStartUpGoesOn()
     {
         const QStringList lines = run("no-video", 0);
-        QCOMPARE(lines.mid(0, 4), QStringList({"error EMCIDeviceError: The specified file was not found.",
-                                               "error EMCIDeviceError: No MCI device open", "show ptdh",
-                                               "forms ptdh zym showFlash"}));
+        QCOMPARE(lines.mid(0, 4),
+                 QStringList({"error EMCIDeviceError: The specified file was not found.",
+                              "error EMCIDeviceError: No MCI device open", "show ptdh", "forms ptdh zym showFlash"}));
         QVERIFY(lines.contains("main ptdh"));
         QVERIFY(lines.contains("timer off"));
     }

@@ -65,7 +65,7 @@ struct RemoveByBytes {
     }
 };
 
-} // namespace
+}  // namespace
 
 class TestContentPath : public QObject {
     Q_OBJECT
@@ -193,8 +193,7 @@ void TestContentPath::cut_data()
     QTest::addColumn<QByteArray>("root");
 
     QTest::newRow("drive root") << QByteArray("C:\\tavrin.exe") << 1252u << QByteArray("C:\\");
-    QTest::newRow("ordinary") << QByteArray("C:\\Course\\Tavrin.exe") << 1252u
-                              << QByteArray("C:\\Course\\");
+    QTest::newRow("ordinary") << QByteArray("C:\\Course\\Tavrin.exe") << 1252u << QByteArray("C:\\Course\\");
     QTest::newRow("UNC") << QByteArray("\\\\server\\share\\dir\\Tavrin.exe") << 1252u
                          << QByteArray("\\\\server\\share\\dir\\");
     QTest::newRow("drive relative") << QByteArray("C:Tavrin.exe") << 1252u << QByteArray("C:");
@@ -207,39 +206,33 @@ void TestContentPath::cut_data()
     QTest::newRow("GBK trail 0x5C, 1252") << gbk << 1252u << QByteArray("C:\\Course\\Ta\x81\x5C");
     QTest::newRow("GBK trail 0x5C, 65001") << gbk << 65001u << QByteArray("C:\\Course\\Ta\x81\x5C");
     QTest::newRow("GBK trail 0x5C ends last folder")
-        << QByteArray("C:\\\xC4\xE3\x81\x5C\\Tavrin.exe") << 936u
-        << QByteArray("C:\\\xC4\xE3\x81\x5C\\");
+        << QByteArray("C:\\\xC4\xE3\x81\x5C\\Tavrin.exe") << 936u << QByteArray("C:\\\xC4\xE3\x81\x5C\\");
     // Two lead-range bytes are a whole character, so the 0x5C after them is real.
-    QTest::newRow("even lead run") << QByteArray("C:\\D\x81\x81\x5C" "a.exe") << 936u
-                                   << QByteArray("C:\\D\x81\x81\x5C");
-    QTest::newRow("odd lead run") << QByteArray("C:\\D\x81\x81\x81\x5C" "a.exe") << 936u
-                                  << QByteArray("C:\\");
-    QTest::newRow("colon as second byte") << QByteArray("C:\\D\xB0:a.exe") << 936u
-                                          << QByteArray("C:\\");
-    QTest::newRow("Shift-JIS hyou, 932") << QByteArray("C:\\Tools\\\x95\x5C.exe") << 932u
-                                         << QByteArray("C:\\Tools\\");
+    QTest::newRow("even lead run") << QByteArray("C:\\D\x81\x81\x5C"
+                                                 "a.exe")
+                                   << 936u << QByteArray("C:\\D\x81\x81\x5C");
+    QTest::newRow("odd lead run") << QByteArray("C:\\D\x81\x81\x81\x5C"
+                                                "a.exe")
+                                  << 936u << QByteArray("C:\\");
+    QTest::newRow("colon as second byte") << QByteArray("C:\\D\xB0:a.exe") << 936u << QByteArray("C:\\");
+    QTest::newRow("Shift-JIS hyou, 932") << QByteArray("C:\\Tools\\\x95\x5C.exe") << 932u << QByteArray("C:\\Tools\\");
     // Half-width katakana is single-byte in 932 but a lead byte in 936.
-    QTest::newRow("katakana before backslash, 932") << QByteArray("C:\\\xB1\\a.exe") << 932u
-                                                    << QByteArray("C:\\\xB1\\");
-    QTest::newRow("same bytes, 936") << QByteArray("C:\\\xB1\\a.exe") << 936u
-                                     << QByteArray("C:\\");
+    QTest::newRow("katakana before backslash, 932") << QByteArray("C:\\\xB1\\a.exe") << 932u << QByteArray("C:\\\xB1\\");
+    QTest::newRow("same bytes, 936") << QByteArray("C:\\\xB1\\a.exe") << 936u << QByteArray("C:\\");
     QTest::newRow("Hangul folder, 949") << QByteArray("C:\\\xB0\xFA\xC1\xA4\\Tavrin.exe") << 949u
                                         << QByteArray("C:\\\xB0\xFA\xC1\xA4\\");
-    QTest::newRow("Big5 hsu, 950") << QByteArray("C:\\Apps\\\xB3\x5C.exe") << 950u
-                                   << QByteArray("C:\\Apps\\");
+    QTest::newRow("Big5 hsu, 950") << QByteArray("C:\\Apps\\\xB3\x5C.exe") << 950u << QByteArray("C:\\Apps\\");
 
-    QTest::newRow("POSIX") << QByteArray("/opt/course/tavrin") << 65001u
-                           << QByteArray("/opt/course/");
+    QTest::newRow("POSIX") << QByteArray("/opt/course/tavrin") << 65001u << QByteArray("/opt/course/");
     QTest::newRow("POSIX top folder") << QByteArray("/tavrin") << 65001u << QByteArray("/");
-    QTest::newRow("POSIX backslash and colon") << QByteArray("/opt/my\\course/a:b\\tavrin")
-                                               << 65001u << QByteArray("/opt/my\\course/");
-    QTest::newRow("POSIX under 936") << QByteArray("/opt/\xBF\xCE/ta\x81\x5Cvrin") << 936u
-                                     << QByteArray("/opt/\xBF\xCE/");
+    QTest::newRow("POSIX backslash and colon")
+        << QByteArray("/opt/my\\course/a:b\\tavrin") << 65001u << QByteArray("/opt/my\\course/");
+    QTest::newRow("POSIX under 936") << QByteArray("/opt/\xBF\xCE/ta\x81\x5Cvrin") << 936u << QByteArray("/opt/\xBF\xCE/");
     // The system splits at every "/": a lead byte before it opens no character.
-    QTest::newRow("POSIX lone lead byte before /, 936") << QByteArray("/opt/\xFF\xFE/tavrin") << 936u
-                                                        << QByteArray("/opt/\xFF\xFE/");
-    QTest::newRow("POSIX trail 0x5C before /, 932") << QByteArray("/opt/\x95\x5C/tavrin") << 932u
-                                                    << QByteArray("/opt/\x95\x5C/");
+    QTest::newRow("POSIX lone lead byte before /, 936")
+        << QByteArray("/opt/\xFF\xFE/tavrin") << 936u << QByteArray("/opt/\xFF\xFE/");
+    QTest::newRow("POSIX trail 0x5C before /, 932")
+        << QByteArray("/opt/\x95\x5C/tavrin") << 932u << QByteArray("/opt/\x95\x5C/");
 
     const QByteArray longFolder = "C:\\" + QByteArray(300, 'd') + "\\";
     QTest::newRow("longer than 260") << longFolder + "Tavrin.exe" << 1252u << longFolder;
@@ -265,19 +258,16 @@ void TestContentPath::join_data()
 
     QTest::newRow("ordinary") << QByteArray("C:\\Course\\") << QByteArray(kIntroVideo)
                               << QByteArray("C:\\Course\\image\\flash\\ptdh.wmv");
-    QTest::newRow("empty root") << QByteArray() << QByteArray(kMenuMovie)
-                                << QByteArray(kMenuMovie);
-    QTest::newRow("drive relative") << QByteArray("C:") << QByteArray(kMenuMovie)
-                                    << QByteArray("C:image\\flash\\zym.swf");
+    QTest::newRow("empty root") << QByteArray() << QByteArray(kMenuMovie) << QByteArray(kMenuMovie);
+    QTest::newRow("drive relative") << QByteArray("C:") << QByteArray(kMenuMovie) << QByteArray("C:image\\flash\\zym.swf");
     QTest::newRow("doubled separator") << QByteArray("C:\\Course\\") << QByteArray("\\image\\x")
                                        << QByteArray("C:\\Course\\\\image\\x");
-    QTest::newRow("dot dot and case kept") << QByteArray("C:\\A\\..\\b\\") << QByteArray("image\\X")
-                                           << QByteArray("C:\\A\\..\\b\\image\\X");
+    QTest::newRow("dot dot and case kept")
+        << QByteArray("C:\\A\\..\\b\\") << QByteArray("image\\X") << QByteArray("C:\\A\\..\\b\\image\\X");
     QTest::newRow("POSIX root") << QByteArray("/opt/course/") << QByteArray(kMenuMovie)
                                 << QByteArray("/opt/course/image\\flash\\zym.swf");
     const QByteArray longRoot = "\\\\server\\" + QByteArray(400, 's') + "\\";
-    QTest::newRow("no length limit") << longRoot << QByteArray(kIntroVideo)
-                                     << longRoot + kIntroVideo;
+    QTest::newRow("no length limit") << longRoot << QByteArray(kIntroVideo) << longRoot + kIntroVideo;
 }
 
 void TestContentPath::join()
@@ -301,43 +291,29 @@ void TestContentPath::widening_data()
                                      << QStringLiteral("C:\\Course\\image\\flash\\zym.swf");
     }
 
-    QTest::newRow("UTF-8 Chinese") << QByteArray("/opt/\xE8\xAF\xBE\xE7\xA8\x8B/") << 65001u
-                                   << QStringLiteral("/opt/课程/");
-    QTest::newRow("UTF-8 four bytes") << QByteArray("\xF0\x9F\x98\x80") << 65001u
-                                      << QStringLiteral("\U0001F600");
-    QTest::newRow("UTF-8 stray byte") << QByteArray("a\xFF" "b") << 65001u
-                                      << QStringLiteral("a\uFFFDb");
-    QTest::newRow("UTF-8 cut short") << QByteArray("ab\xE8\xAF") << 65001u
-                                     << QStringLiteral("ab\uFFFD");
-    QTest::newRow("UTF-8 cut short mid-path") << QByteArray("\xE8\xAF\\x") << 65001u
-                                              << QStringLiteral("\uFFFD\\x");
-    QTest::newRow("UTF-8 overlong") << QByteArray("\xC0\xAF/") << 65001u
-                                    << QStringLiteral("\uFFFD\uFFFD/");
-    QTest::newRow("UTF-8 surrogate") << QByteArray("\xED\xA0\x80z") << 65001u
-                                     << QStringLiteral("\uFFFD\uFFFD\uFFFDz");
+    QTest::newRow("UTF-8 Chinese") << QByteArray("/opt/\xE8\xAF\xBE\xE7\xA8\x8B/") << 65001u << QStringLiteral("/opt/课程/");
+    QTest::newRow("UTF-8 four bytes") << QByteArray("\xF0\x9F\x98\x80") << 65001u << QStringLiteral("\U0001F600");
+    QTest::newRow("UTF-8 stray byte") << QByteArray("a\xFF"
+                                                    "b")
+                                      << 65001u << QStringLiteral("a\uFFFDb");
+    QTest::newRow("UTF-8 cut short") << QByteArray("ab\xE8\xAF") << 65001u << QStringLiteral("ab\uFFFD");
+    QTest::newRow("UTF-8 cut short mid-path") << QByteArray("\xE8\xAF\\x") << 65001u << QStringLiteral("\uFFFD\\x");
+    QTest::newRow("UTF-8 overlong") << QByteArray("\xC0\xAF/") << 65001u << QStringLiteral("\uFFFD\uFFFD/");
+    QTest::newRow("UTF-8 surrogate") << QByteArray("\xED\xA0\x80z") << 65001u << QStringLiteral("\uFFFD\uFFFD\uFFFDz");
 
-    QTest::newRow("GBK") << QByteArray("C:\\\xBF\xCE\xB3\xCC\\") << 936u
-                         << QStringLiteral("C:\\课程\\");
-    QTest::newRow("GBK trail 0x5C") << QByteArray("\x81\x5C\\") << 936u
-                                    << QStringLiteral("\u4E57\\");
+    QTest::newRow("GBK") << QByteArray("C:\\\xBF\xCE\xB3\xCC\\") << 936u << QStringLiteral("C:\\课程\\");
+    QTest::newRow("GBK trail 0x5C") << QByteArray("\x81\x5C\\") << 936u << QStringLiteral("\u4E57\\");
     QTest::newRow("GBK euro") << QByteArray("\x80") << 936u << QStringLiteral("\u20AC");
-    QTest::newRow("GBK lead at end") << QByteArray("ab\x81") << 936u
-                                     << QStringLiteral("ab\uFFFD");
-    QTest::newRow("GBK lead before ASCII") << QByteArray("\x81\x30\xBF\xCE") << 936u
-                                           << QStringLiteral("\uFFFD0课");
-    QTest::newRow("GBK 0xFF") << QByteArray("\xFF\xBF\xCE") << 936u
-                              << QStringLiteral("\uFFFD课");
-    QTest::newRow("Shift-JIS") << QByteArray("C:\\\x95\x5C\xB1") << 932u
-                               << QStringLiteral("C:\\表\uFF71");
-    QTest::newRow("UHC") << QByteArray("\xB0\xFA\xC1\xA4\\") << 949u
-                         << QStringLiteral("과정\\");
-    QTest::newRow("Big5") << QByteArray("\xB3\x5C\xA5\x5C\\") << 950u
-                          << QStringLiteral("許功\\");
+    QTest::newRow("GBK lead at end") << QByteArray("ab\x81") << 936u << QStringLiteral("ab\uFFFD");
+    QTest::newRow("GBK lead before ASCII") << QByteArray("\x81\x30\xBF\xCE") << 936u << QStringLiteral("\uFFFD0课");
+    QTest::newRow("GBK 0xFF") << QByteArray("\xFF\xBF\xCE") << 936u << QStringLiteral("\uFFFD课");
+    QTest::newRow("Shift-JIS") << QByteArray("C:\\\x95\x5C\xB1") << 932u << QStringLiteral("C:\\表\uFF71");
+    QTest::newRow("UHC") << QByteArray("\xB0\xFA\xC1\xA4\\") << 949u << QStringLiteral("과정\\");
+    QTest::newRow("Big5") << QByteArray("\xB3\x5C\xA5\x5C\\") << 950u << QStringLiteral("許功\\");
 
     QTest::newRow("1252 high block") << QByteArray("\x80\x81\x8A\x9F\xA0\xE9") << 1252u
                                      << QStringLiteral("\u20AC\u0081\u0160\u0178\u00A0\u00E9");
-    QTest::newRow("Latin-1") << QByteArray("\x80\xE9\xFF") << 28591u
-                             << QStringLiteral("\u0080\u00E9\u00FF");
+    QTest::newRow("Latin-1") << QByteArray("\x80\xE9\xFF") << 28591u << QStringLiteral("\u0080\u00E9\u00FF");
     QTest::newRow("no table") << QByteArray("a\x80") << 437u << QStringLiteral("a\uFFFD");
 }
 
@@ -413,14 +389,10 @@ void TestContentPath::localPath_data()
                                 << QByteArray("/opt/c/image/web/unit1/index1.html");
     QTest::newRow("drive form") << QByteArray("C:\\c\\image\\flash\\zym.swf") << 1252u
                                 << QByteArray("C:/c/image/flash/zym.swf");
-    QTest::newRow("doubled kept doubled") << QByteArray("/a\\\\b") << 65001u
-                                          << QByteArray("/a//b");
-    QTest::newRow("UTF-8 untouched") << QByteArray("/\xE8\xAF\xBE\\x") << 65001u
-                                     << QByteArray("/\xE8\xAF\xBE/x");
-    QTest::newRow("GBK second byte kept") << QByteArray("/\x81\x5C\\x") << 936u
-                                          << QByteArray("/\x81\x5C/x");
-    QTest::newRow("same bytes, 1252") << QByteArray("/\x81\x5C\\x") << 1252u
-                                      << QByteArray("/\x81//x");
+    QTest::newRow("doubled kept doubled") << QByteArray("/a\\\\b") << 65001u << QByteArray("/a//b");
+    QTest::newRow("UTF-8 untouched") << QByteArray("/\xE8\xAF\xBE\\x") << 65001u << QByteArray("/\xE8\xAF\xBE/x");
+    QTest::newRow("GBK second byte kept") << QByteArray("/\x81\x5C\\x") << 936u << QByteArray("/\x81\x5C/x");
+    QTest::newRow("same bytes, 1252") << QByteArray("/\x81\x5C\\x") << 1252u << QByteArray("/\x81//x");
 }
 
 void TestContentPath::localPath()
@@ -485,10 +457,8 @@ void TestContentPath::unspellableFolderIsNamed_data()
                                << QStringLiteral("/srv/\u0E01\u0E02");
     QTest::newRow("lost bytes, 936") << QStringLiteral("/srv/ok/\uFFFD\\image\\a.swf") << 936u
                                      << QStringLiteral("/srv/ok/\uFFFD");
-    QTest::newRow("lost bytes, 65001") << QStringLiteral("/srv/\uFFFD/a/b.html") << 65001u
-                                       << QStringLiteral("/srv/\uFFFD");
-    QTest::newRow("Thai, 932") << QStringLiteral("/c/\u0E01/image\\a.swf") << 932u
-                               << QStringLiteral("/c/\u0E01");
+    QTest::newRow("lost bytes, 65001") << QStringLiteral("/srv/\uFFFD/a/b.html") << 65001u << QStringLiteral("/srv/\uFFFD");
+    QTest::newRow("Thai, 932") << QStringLiteral("/c/\u0E01/image\\a.swf") << 932u << QStringLiteral("/c/\u0E01");
     QTest::newRow("below the root") << QStringLiteral("/elsewhere/\u0E01/image\\a.swf") << 932u
                                     << QStringLiteral("/elsewhere/\u0E01");
 }
@@ -627,8 +597,7 @@ void TestContentPath::layout()
         QVERIFY2(rel.starts_with("image\\"), rel.c_str());
         for (char c : rel)
             QVERIFY2(c > 0x20 && c < 0x7F && c != '/' && !(c >= 'A' && c <= 'Z'), rel.c_str());
-        QVERIFY2(rel.find("\\\\") == std::string::npos && rel.find("..") == std::string::npos,
-                 rel.c_str());
+        QVERIFY2(rel.find("\\\\") == std::string::npos && rel.find("..") == std::string::npos, rel.c_str());
         ++perFolder[rel.substr(0, rel.rfind('\\') + 1)];
     }
 
@@ -648,8 +617,8 @@ void TestContentPath::layout()
         for (size_t i = 0; i < pages.size(); ++i) {
             QCOMPARE(pages[i].unit, lesson);
             QCOMPARE(pages[i].page, int(i) + 1);
-            QCOMPARE(std::string(pages[i].path), "image\\web\\unit" + std::to_string(lesson) + "\\index"
-                                                     + std::to_string(i + 1) + ".html");
+            QCOMPARE(std::string(pages[i].path),
+                     "image\\web\\unit" + std::to_string(lesson) + "\\index" + std::to_string(i + 1) + ".html");
         }
         QCOMPARE(std::string(firstPage(lesson)), std::string(pages[0].path));
     }

@@ -64,13 +64,14 @@ private slots:
     void givenSwitchesDoNotOpenTheNetwork()
     {
         const QByteArrayList ours = tavrin::web::chromiumFlags({}).split(' ');
-        const QByteArrayList flags =
-            tavrin::web::chromiumFlags("--proxy-server=http://proxy.example:8080 --proxy-bypass-list=* "
-                                       "--force-webrtc-ip-handling-policy=default")
-                .split(' ');
+        const QByteArrayList flags = tavrin::web::chromiumFlags(
+                                         "--proxy-server=http://proxy.example:8080 --proxy-bypass-list=* "
+                                         "--force-webrtc-ip-handling-policy=default")
+                                         .split(' ');
         for (const char* name : {"--proxy-server=", "--proxy-bypass-list=", "--force-webrtc-ip-handling-policy="}) {
             const auto last = [&](const QByteArrayList& list) {
-                const auto it = std::find_if(list.rbegin(), list.rend(), [&](const QByteArray& f) { return f.startsWith(name); });
+                const auto it = std::find_if(list.rbegin(), list.rend(),
+                                             [&](const QByteArray& f) { return f.startsWith(name); });
                 return it == list.rend() ? QByteArray() : *it;
             };
             QVERIFY2(!last(ours).isEmpty(), name);

@@ -194,8 +194,8 @@ private slots:
                                                       {3, "exec", "app.exe"},
                                                       {4, "last", "end"}}));
         QVERIFY(putAndWait(*form, path, QStringLiteral("last")) > 0);
-        QCOMPARE(form->commands(), QStringList({"first", "second", "unicode", "empty", "quit", "fullscreen",
-                                                "showmenu", "allowscale", "trapallkeys", "exec", "last"}));
+        QCOMPARE(form->commands(), QStringList({"first", "second", "unicode", "empty", "quit", "fullscreen", "showmenu",
+                                                "allowscale", "trapallkeys", "exec", "last"}));
         QCOMPARE(form->raised[0].args, QStringLiteral("a b"));
         QCOMPARE(form->raised[1].args, QStringLiteral("x=1&y=2"));
         QCOMPARE(form->raised[2].args, unicode);
@@ -226,8 +226,8 @@ private slots:
         const QPoint at(880, 80);
         if (realInput) {
             const QPoint global = input->mapToGlobal(at);
-            QCOMPARE(QProcess::execute(xdotool, {"mousemove", QString::number(global.x()), QString::number(global.y()),
-                                                 "click", "1"}),
+            QCOMPARE(QProcess::execute(
+                         xdotool, {"mousemove", QString::number(global.x()), QString::number(global.y()), "click", "1"}),
                      0);
         } else {
             QTest::mouseMove(input, at);
@@ -259,8 +259,7 @@ private slots:
         swf::Movie looping = movieRaising(busy);
         looping.stopAtEnd = false;
         looping.fps = 60;
-        QVERIFY(putAndWait(*form, writeMovie(QStringLiteral("image/flash/loop.swf"), looping), QStringLiteral("old"))
-                > 0);
+        QVERIFY(putAndWait(*form, writeMovie(QStringLiteral("image/flash/loop.swf"), looping), QStringLiteral("old")) > 0);
         QTRY_VERIFY(form->raised.size() > 100);
         // A busy user-interface thread: the movie's commands pile up unread.
         QThread::msleep(150);
@@ -279,8 +278,8 @@ private slots:
         QTest::newRow("percent") << "image/100%41/zym%.swf";
         QTest::newRow("question") << "image/what?/zym?.swf";
         QTest::newRow("non-ascii") << QString::fromUtf8("image/課程/Übung é.swf");
-        QTest::newRow("over 260 bytes") << "image/" + QString(100, 'a') + "/" + QString(100, 'b') + "/"
-                                               + QString(80, 'c') + ".swf";
+        QTest::newRow("over 260 bytes") << "image/" + QString(100, 'a') + "/" + QString(100, 'b') + "/" + QString(80, 'c')
+                                               + ".swf";
     }
 
     void awkwardPathsLoad()
@@ -397,8 +396,7 @@ private slots:
     {
         QVERIFY(putAndWait(*form, startMovie, QStringLiteral("start")) > 0);
         auto other = makeForm();
-        const QString otherMovie =
-            writeMovie(QStringLiteral("image/flash/other.swf"), movieRaising({{1, "other", ""}}));
+        const QString otherMovie = writeMovie(QStringLiteral("image/flash/other.swf"), movieRaising({{1, "other", ""}}));
         other->shckwvflsh1->setMovie(otherMovie);
         other->show();
         QTRY_VERIFY_WITH_TIMEOUT(other->commands().contains("other"), 15000);
@@ -510,9 +508,9 @@ private slots:
     void pageLiesOverTheMovie()
     {
         writeFile("image/web/blue.html", "<html><body style='background:#1428dc;margin:0'></body></html>");
-        QVERIFY(putAndWait(*form, writeMovie("image/flash/red.swf", movieRaising({{1, "red", ""}}, kRed)),
-                           QStringLiteral("red"))
-                > 0);
+        QVERIFY(
+            putAndWait(*form, writeMovie("image/flash/red.swf", movieRaising({{1, "red", ""}}, kRed)), QStringLiteral("red"))
+            > 0);
         form->wb1->Navigate(controlPath("image/web/blue.html"));
         const QColor red(kRed.r, kRed.g, kRed.b), blue(0x14, 0x28, 0xdc);
         const QList<QPoint> outside = {{40, 40}, {1000, 740}, {150, 400}, {720, 400}};

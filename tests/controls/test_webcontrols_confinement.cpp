@@ -80,8 +80,6 @@ void recordMessage(QtMsgType type, const QMessageLogContext& context, const QStr
 }
 
 
-
-
 QString resource(const QString& name)
 {
     QFile f(name);
@@ -116,7 +114,6 @@ void closeAsWindowManager(QWidget* window)
 }
 
 
-
 }  // namespace
 
 Q_DECLARE_METATYPE(QWebEnginePage::WebAction)
@@ -133,7 +130,10 @@ class TestConfinement : public QObject {
     QJsonObject probeResults;
 
     QString net() const { return QStringLiteral("http://127.0.0.1:%1").arg(tcp.serverPort()); }
-    QString rootUrl() const { return tavrin::web::localFileUrl(QFile::encodeName(contentDir())).toString(QUrl::FullyEncoded); }
+    QString rootUrl() const
+    {
+        return tavrin::web::localFileUrl(QFile::encodeName(contentDir())).toString(QUrl::FullyEncoded);
+    }
 
     // Loads the page afresh, also when it is the one shown.
     void loadPage(const QString& relative, const QString& title)
@@ -153,8 +153,9 @@ private slots:
         connect(&tcp, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket* s = tcp.nextPendingConnection()) {
                 reached << QStringLiteral("tcp connection");
-                connect(s, &QTcpSocket::readyRead, s,
-                        [this, s] { reached << QStringLiteral("tcp ") + QString::fromLatin1(s->readAll().left(60).toHex()); });
+                connect(s, &QTcpSocket::readyRead, s, [this, s] {
+                    reached << QStringLiteral("tcp ") + QString::fromLatin1(s->readAll().left(60).toHex());
+                });
             }
         });
         QVERIFY(udp.bind(QHostAddress::LocalHost, 0));
@@ -228,18 +229,34 @@ private slots:
     void pageProbes_data()
     {
         QTest::addColumn<QString>("expected");
-        const QStringList works = {"course file", "course file by absolute URL", "course image",
-                                   "course page in a frame"};
+        const QStringList works = {"course file", "course file by absolute URL", "course image", "course page in a frame"};
         const QStringList judgedOutside = {"WebRTC to a peer at the listener", "beacon", "form into a frame",
                                            "unknown scheme link", "mailto link"};
-        const QStringList refused = {"system file by XHR", "system file by fetch", "system file in a frame",
-                                     "environment by XHR", "system folder listing", "system folder in a frame",
-                                     "course folder listing", "course folder in a frame",
-                                     "file beside the executable", "file beside, relative",
-                                     "file beside, in a frame", "the executable", "the player's host page",
-                                     "Ruffle", "http by XHR", "http by fetch", "http image", "http frame",
-                                     "WebSocket", "EventSource", "worker's fetch", "WebRTC to servers",
-                                     "WebRTC from a fresh frame", "window.open", "unknown scheme frame"};
+        const QStringList refused = {"system file by XHR",
+                                     "system file by fetch",
+                                     "system file in a frame",
+                                     "environment by XHR",
+                                     "system folder listing",
+                                     "system folder in a frame",
+                                     "course folder listing",
+                                     "course folder in a frame",
+                                     "file beside the executable",
+                                     "file beside, relative",
+                                     "file beside, in a frame",
+                                     "the executable",
+                                     "the player's host page",
+                                     "Ruffle",
+                                     "http by XHR",
+                                     "http by fetch",
+                                     "http image",
+                                     "http frame",
+                                     "WebSocket",
+                                     "EventSource",
+                                     "worker's fetch",
+                                     "WebRTC to servers",
+                                     "WebRTC from a fresh frame",
+                                     "window.open",
+                                     "unknown scheme frame"};
         for (const QString& p : works)
             QTest::newRow(qPrintable(p)) << "ok";
         for (const QString& p : refused)
@@ -265,7 +282,8 @@ private slots:
             QVERIFY2(got.startsWith(QLatin1String("ok")), qPrintable(got));
         else if (expected == QLatin1String("refused"))
             QVERIFY2(!got.startsWith(QLatin1String("ok")), qPrintable(got));
-        QCOMPARE(browser->page()->url(), tavrin::web::localFileUrl(QFile::encodeName(contentDir() + QStringLiteral("/image/web/probes.html"))));
+        QCOMPARE(browser->page()->url(),
+                 tavrin::web::localFileUrl(QFile::encodeName(contentDir() + QStringLiteral("/image/web/probes.html"))));
     }
 
     // Every way out of the course, by a script or a link the user clicks, or
@@ -287,7 +305,8 @@ private slots:
             row("file beside the executable", rootUrl() + QStringLiteral("/secret.txt"));
         }
         QTest::newRow("form to http") << net() + QStringLiteral("/form") << "form";
-        QTest::newRow("data URL") << "data:text/html,<title>data</title>" << "location";
+        QTest::newRow("data URL") << "data:text/html,<title>data</title>"
+                                  << "location";
     }
 
     void navigationStaysOnThePage()
@@ -404,9 +423,9 @@ private slots:
         QWebEnginePage* page = browser->page();
         for (const QWebEnginePage::WebAction never :
              {QWebEnginePage::SavePage, QWebEnginePage::ViewSource, QWebEnginePage::InspectElement,
-              QWebEnginePage::DownloadLinkToDisk, QWebEnginePage::DownloadImageToDisk,
-              QWebEnginePage::DownloadMediaToDisk, QWebEnginePage::OpenLinkInNewWindow,
-              QWebEnginePage::OpenLinkInNewTab, QWebEnginePage::OpenLinkInNewBackgroundTab})
+              QWebEnginePage::DownloadLinkToDisk, QWebEnginePage::DownloadImageToDisk, QWebEnginePage::DownloadMediaToDisk,
+              QWebEnginePage::OpenLinkInNewWindow, QWebEnginePage::OpenLinkInNewTab,
+              QWebEnginePage::OpenLinkInNewBackgroundTab})
             QVERIFY2(!menu->actions().contains(page->action(never)), qPrintable(page->action(never)->text()));
         QStringList texts;
         for (QAction* a : menu->actions())
@@ -445,8 +464,7 @@ private slots:
         for (const auto& d : requested)
             if (d)
                 QCOMPARE(d->state(), QWebEngineDownloadRequest::DownloadCancelled);
-        QDirIterator written(home->path(), QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
-                             QDirIterator::Subdirectories);
+        QDirIterator written(home->path(), QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
         QStringList files;
         while (written.hasNext())
             files << written.next();
@@ -488,8 +506,7 @@ private slots:
             QVERIFY(::kill(pid_t(pid), SIGKILL) == 0);
             QTRY_COMPARE_WITH_TIMEOUT(recovering.count(), i + 1, 10000);
             delays << recovering.last().at(0).toInt();
-            QTRY_VERIFY_WITH_TIMEOUT(browser->page()->renderProcessPid() > 0
-                                         && browser->page()->renderProcessPid() != pid,
+            QTRY_VERIFY_WITH_TIMEOUT(browser->page()->renderProcessPid() > 0 && browser->page()->renderProcessPid() != pid,
                                      20000);
         }
         QCOMPARE(delays.first(), 0);
@@ -506,12 +523,18 @@ private slots:
         QTest::addColumn<QString>("call");
         QTest::addColumn<QString>("prefix");
         QTest::addColumn<bool>("warns");
-        QTest::newRow("host page error") << true << "error" << "" << true;
-        QTest::newRow("host page refusal") << true << "error" << "Refused to " << false;
-        QTest::newRow("host page disallowed") << true << "error" << "Not allowed to " << false;
-        QTest::newRow("host page log") << true << "log" << "" << false;
-        QTest::newRow("browser page error") << false << "error" << "" << false;
-        QTest::newRow("browser page log") << false << "log" << "" << false;
+        QTest::newRow("host page error") << true << "error"
+                                         << "" << true;
+        QTest::newRow("host page refusal") << true << "error"
+                                           << "Refused to " << false;
+        QTest::newRow("host page disallowed") << true << "error"
+                                              << "Not allowed to " << false;
+        QTest::newRow("host page log") << true << "log"
+                                       << "" << false;
+        QTest::newRow("browser page error") << false << "error"
+                                            << "" << false;
+        QTest::newRow("browser page log") << false << "log"
+                                          << "" << false;
     }
 
     void consoleGoesToTheLog()
@@ -536,13 +559,14 @@ private slots:
     // and a page looping on alert() still lets the window be closed.
     void dialogsHoldNothing()
     {
-        writeFile(QStringLiteral("image/web/dialogs.html"),
-                  "<html><head><title>dialogs</title></head><body><script>"
-                  "for (let i = 0; i < 50; ++i) alert(i);"
-                  "const c = confirm('sure?'), p = prompt('name?', 'x');"
-                  "document.title = 'answered ' + c + ' ' + p;"
-                  "setTimeout(() => { document.title = 'looping'; setTimeout(() => { for (;;) alert('again'); }, 100); }, 100);"
-                  "</script></body></html>");
+        writeFile(
+            QStringLiteral("image/web/dialogs.html"),
+            "<html><head><title>dialogs</title></head><body><script>"
+            "for (let i = 0; i < 50; ++i) alert(i);"
+            "const c = confirm('sure?'), p = prompt('name?', 'x');"
+            "document.title = 'answered ' + c + ' ' + p;"
+            "setTimeout(() => { document.title = 'looping'; setTimeout(() => { for (;;) alert('again'); }, 100); }, 100);"
+            "</script></body></html>");
         browser->invoke(tavrin::dispid::Navigate, {controlPath(QStringLiteral("image/web/dialogs.html"))});
         QTRY_COMPARE_WITH_TIMEOUT(browser->page()->title(), QStringLiteral("looping"), 15000);
         QVERIFY(loggedAbout(QStringLiteral("sure?")));

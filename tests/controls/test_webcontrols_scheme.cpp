@@ -78,17 +78,16 @@ private slots:
 
     void resolves_data()
     {
-        QTest::addColumn<QString>("request");   // %R = root, %O = outside
+        QTest::addColumn<QString>("request");  // %R = root, %O = outside
         QTest::addColumn<Resolved::Kind>("kind");
-        QTest::addColumn<QString>("path");      // expected file, when served
+        QTest::addColumn<QString>("path");  // expected file, when served
 
         QTest::newRow("host page") << "tavrin://player/host.html" << Resolved::Resource << ":/tavrin/web/host.html";
         QTest::newRow("web channel") << "tavrin://player/qwebchannel.js" << Resolved::Resource
                                      << ":/qtwebchannel/qwebchannel.js";
         QTest::newRow("unknown page") << "tavrin://player/other.html" << Resolved::NotFound << "";
         QTest::newRow("ruffle") << "tavrin://player/ruffle/ruffle.js" << Resolved::File << "%F/ruffle.js";
-        QTest::newRow("movie") << "tavrin://player/file%R/image/flash/zym.swf" << Resolved::File
-                               << "%R/image/flash/zym.swf";
+        QTest::newRow("movie") << "tavrin://player/file%R/image/flash/zym.swf" << Resolved::File << "%R/image/flash/zym.swf";
         QTest::newRow("link inside") << "tavrin://player/file%R/image/alias.swf" << Resolved::File
                                      << "%R/image/flash/zym.swf";
         QTest::newRow("missing") << "tavrin://player/file%R/image/flash/none.swf" << Resolved::NotFound << "";
@@ -96,8 +95,8 @@ private slots:
         QTest::newRow("folder no slash") << "tavrin://player/file%R/image/flash" << Resolved::NotFound << "";
         QTest::newRow("dot dot") << "tavrin://player/file%R/../secret/passwd" << Resolved::Denied << "";
         QTest::newRow("encoded dot dot") << "tavrin://player/file%R/%2e%2e/secret/passwd" << Resolved::Denied << "";
-        QTest::newRow("encoded separator") << "tavrin://player/file%R/image%2F..%2F..%2Fsecret%2Fpasswd"
-                                           << Resolved::Denied << "";
+        QTest::newRow("encoded separator")
+            << "tavrin://player/file%R/image%2F..%2F..%2Fsecret%2Fpasswd" << Resolved::Denied << "";
         QTest::newRow("absolute outside") << "tavrin://player/file%O/passwd" << Resolved::Denied << "";
         QTest::newRow("the executable") << "tavrin://player/file%R/tavrin" << Resolved::Denied << "";
         QTest::newRow("beside the executable") << "tavrin://player/file%R/notes.txt" << Resolved::Denied << "";
@@ -106,8 +105,7 @@ private slots:
         QTest::newRow("system file") << "tavrin://player/file/etc/passwd" << Resolved::Denied << "";
         QTest::newRow("folder link out") << "tavrin://player/file%R/image/out/passwd" << Resolved::Denied << "";
         QTest::newRow("file link out") << "tavrin://player/file%R/image/passwd.swf" << Resolved::Denied << "";
-        QTest::newRow("out of ruffle") << "tavrin://player/ruffle/..%2Fimage%2Fflash%2Fzym.swf" << Resolved::Denied
-                                       << "";
+        QTest::newRow("out of ruffle") << "tavrin://player/ruffle/..%2Fimage%2Fflash%2Fzym.swf" << Resolved::Denied << "";
         QTest::newRow("other host") << "tavrin://evil/file%R/image/flash/zym.swf" << Resolved::Invalid << "";
         QTest::newRow("other scheme") << "file://%R/image/flash/zym.swf" << Resolved::Invalid << "";
         QTest::newRow("nul") << "tavrin://player/file%R/image/flash/zym.swf%00.txt" << Resolved::Denied << "";
@@ -157,7 +155,8 @@ private slots:
         QTest::newRow("hash") << QByteArray("image/flash#1/zym#.swf");
         QTest::newRow("percent") << QByteArray("image/100%/zym%41.swf");
         QTest::newRow("question") << QByteArray("image/what?/zym?.swf");
-        QTest::newRow("UTF-8") << QByteArray("image/\xE8\xAA\xB2\xE7\xA8\x8B/\xC3\x9C" "bung \xC3\xA9.swf");
+        QTest::newRow("UTF-8") << QByteArray("image/\xE8\xAA\xB2\xE7\xA8\x8B/\xC3\x9C"
+                                             "bung \xC3\xA9.swf");
         QTest::newRow("semicolon and plus") << QByteArray("image/a;b+c/&=.swf");
         QTest::newRow("backslash") << QByteArray("image/my\\course/zym\\1.swf");
         QTest::newRow("GBK trail 0x5C") << QByteArray("image/\xBF\xCE\xB3\xCC\x9C\x5C/zym.swf");
@@ -165,7 +164,8 @@ private slots:
         QTest::newRow("Big5 trail 0x5C") << QByteArray("image/\xBD\xD2\xB5\x7B\xB3\x5C/zym.swf");
         QTest::newRow("EUC-KR") << QByteArray("image/\xB0\xFA\xC1\xA4/zym.swf");
         QTest::newRow("no code page's") << QByteArray("image/\xFF\xFE/zym.swf");
-        QTest::newRow("long") << "image/" + QByteArray(120, 'a') + "/" + QByteArray(120, 'b') + "/" + QByteArray(60, 'c') + ".swf";
+        QTest::newRow("long") << "image/" + QByteArray(120, 'a') + "/" + QByteArray(120, 'b') + "/" + QByteArray(60, 'c')
+                                     + ".swf";
     }
 
     void encodedNamesComeBack()

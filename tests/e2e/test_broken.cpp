@@ -54,9 +54,9 @@ bool waitUntil(const std::function<bool()>& cond, int timeoutMs = 30000)
 // The player's mapped top-level windows as the X server stacks them.
 struct Window {
     xcb_window_t id;
-    QRect rect;      // on the root window
+    QRect rect;  // on the root window
     bool dialog;
-    int stack;       // 0 at the bottom
+    int stack;  // 0 at the bottom
 };
 
 class X {
@@ -139,8 +139,8 @@ private:
     }
     QRect rectOf(xcb_window_t w)
     {
-        std::unique_ptr<xcb_get_geometry_reply_t, decltype(&free)> g(xcb_get_geometry_reply(c_, xcb_get_geometry(c_, w), nullptr),
-                                                                     &free);
+        std::unique_ptr<xcb_get_geometry_reply_t, decltype(&free)> g(
+            xcb_get_geometry_reply(c_, xcb_get_geometry(c_, w), nullptr), &free);
         std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&free)> t(
             xcb_translate_coordinates_reply(c_, xcb_translate_coordinates(c_, w, root_, 0, 0), nullptr), &free);
         if (!g || !t)
@@ -188,10 +188,10 @@ enum class Dismiss { Return, Escape, Click };
 
 struct Case {
     std::function<void(const QString& dir)> breakIt;
-    bool openLesson;        // the fault shows only once lesson 1 is opened
-    QStringList reports;    // their texts, in the order they come
-    QString file;           // under the course, what the first report names
-    int exitCode;           // after the reports have been dismissed
+    bool openLesson;      // the fault shows only once lesson 1 is opened
+    QStringList reports;  // their texts, in the order they come
+    QString file;         // under the course, what the first report names
+    int exitCode;         // after the reports have been dismissed
 };
 
 }  // namespace
@@ -209,7 +209,9 @@ class TestBroken : public QObject {
         windowManager->start("openbox", {"--sm-disable"});
         QVERIFY(windowManager->waitForStarted());
         // The manager is up once it says so on the root window.
-        QVERIFY(waitUntil([] { return QProcess::execute("sh", {"-c", "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q window"}) == 0; }));
+        QVERIFY(waitUntil([] {
+            return QProcess::execute("sh", {"-c", "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q window"}) == 0;
+        }));
     }
 
     void stopWindowManager()
@@ -242,13 +244,12 @@ private slots:
         const auto garbage = [](const QString& file) {
             return [file](const QString& dir) { writeFile(dir + "/" + file, QByteArray(4096, '\x5a')); };
         };
-        const auto remove = [](const QString& file) {
-            return [file](const QString& dir) { removeAll(dir + "/" + file); };
-        };
+        const auto remove = [](const QString& file) { return [file](const QString& dir) { removeAll(dir + "/" + file); }; };
         const QList<std::pair<const char*, Case>> cases = {
             {"no course", {remove("image"), false, {"Resource not found.", notOpen, "The movie was not found."}, video, 0}},
             {"no video", {remove(video), false, {"Resource not found.", notOpen}, video, 0}},
-            {"empty video", {[video](const QString& dir) { writeFile(dir + "/" + video, {}); }, false, {"", notOpen}, video, 0}},
+            {"empty video",
+             {[video](const QString& dir) { writeFile(dir + "/" + video, {}); }, false, {"", notOpen}, video, 0}},
             {"missing menu movie", {remove(menu), false, {"The movie was not found."}, menu, 0}},
             {"garbage menu movie", {garbage(menu), false, {"The file is not a Flash movie."}, menu, 0}},
             {"missing lesson movie", {remove(lesson), true, {"The movie was not found."}, lesson, 0}},
@@ -328,12 +329,8 @@ private slots:
             }
             // No focusing by hand: the keys go where the player put the focus.
             switch (Dismiss((turn + i) % 3)) {
-            case Dismiss::Return:
-                xdotool({"key", "Return"});
-                break;
-            case Dismiss::Escape:
-                xdotool({"key", "Escape"});
-                break;
+            case Dismiss::Return: xdotool({"key", "Return"}); break;
+            case Dismiss::Escape: xdotool({"key", "Escape"}); break;
             case Dismiss::Click:
                 // The box's one button, at its lower right corner.
                 xdotool({"mousemove", QString::number(report.rect.right() - 50), QString::number(report.rect.bottom() - 24),
@@ -365,8 +362,8 @@ private slots:
         QTest::addColumn<QByteArray>("folder");  // the program's folder's name, in bytes; empty: the course's
         QTest::newRow("unset") << QString() << QByteArray() << QByteArray();
         QTest::newRow("no server") << ":4711" << QByteArray() << QByteArray();
-        QTest::newRow("unset, GBK folder name") << QString() << QByteArray("zh_CN.GBK")
-                                                << QByteArray("k \xd6\xd0\xce\xc4\xd5\x5c's");
+        QTest::newRow("unset, GBK folder name")
+            << QString() << QByteArray("zh_CN.GBK") << QByteArray("k \xd6\xd0\xce\xc4\xd5\x5c's");
     }
 
     void noDisplay()

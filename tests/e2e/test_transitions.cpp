@@ -99,8 +99,7 @@ QStringList watch(const Look& from, const Look& to, Odd which = Odd::Any, int ti
             frame[i] = pixel(kSamples[i]);
             all = all && shows(to, i, frame[i]);
             neither = neither
-                      || (!shows(to, i, frame[i]) && !shows(from, i, frame[i])
-                          && (which == Odd::Any || !blank(frame[i])));
+                      || (!shows(to, i, frame[i]) && !shows(from, i, frame[i]) && (which == Odd::Any || !blank(frame[i])));
         }
         if (all)
             return odd;
@@ -116,7 +115,8 @@ void click(std::initializer_list<Point> points)
 {
     QStringList args;
     for (const Point& p : points)
-        args << "mousemove" << QString::number(p.x) << QString::number(p.y) << "click" << "1";
+        args << "mousemove" << QString::number(p.x) << QString::number(p.y) << "click"
+             << "1";
     QProcess::execute("xdotool", args);
 }
 

@@ -178,8 +178,10 @@ void TestMediaPlayer::initTestCase()
     std::filesystem::create_symlink("av.wmv", std::string(file("link-to-av.wmv").constData()));
     const QByteArray segment = QStringLiteral("http://127.0.0.1:%1/").arg(listener_.serverPort()).toLatin1();
     write("playlist.wmv", "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:10\n#EXT-X-MEDIA-SEQUENCE:0\n"
-                          "#EXTINF:10.0,\n" + segment + "seg0.ts\n#EXTINF:10.0,\n" + segment + "seg1.ts\n"
-                          "#EXT-X-ENDLIST\n");
+                          "#EXTINF:10.0,\n"
+                              + segment + "seg0.ts\n#EXTINF:10.0,\n" + segment
+                              + "seg1.ts\n"
+                                "#EXT-X-ENDLIST\n");
     write("variants.wmv", "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1280000\n" + segment + "low.m3u8\n");
     // A name that is not UTF-8: the player must hand these bytes on as they are.
     std::filesystem::copy_file(std::string(file("av.wmv").constData()), dir_.path().toStdString() + "/\xb2\xe2\xca\xd4.wmv");
@@ -457,11 +459,13 @@ void TestMediaPlayer::openErrorText_data()
     QTest::addColumn<QByteArray>("fileName");
     QTest::addColumn<QString>("raised");
     QTest::addColumn<QString>("names");
-    QTest::newRow("the media system's text") << "Cannot open the file" << QByteArray("/course/image/flash/ptdh.wmv")
-                                             << "Cannot open the file" << "/course/image/flash/ptdh.wmv";
-    QTest::newRow("no text") << "" << QByteArray("/v.wmv") << "Unknown error code" << "/v.wmv";
-    QTest::newRow("named as it is read") << "No file" << QByteArray("/course\\image\\flash\\ptdh.wmv")
-                                         << "No file" << "/course/image/flash/ptdh.wmv";
+    QTest::newRow("the media system's text")
+        << "Cannot open the file" << QByteArray("/course/image/flash/ptdh.wmv") << "Cannot open the file"
+        << "/course/image/flash/ptdh.wmv";
+    QTest::newRow("no text") << "" << QByteArray("/v.wmv") << "Unknown error code"
+                             << "/v.wmv";
+    QTest::newRow("named as it is read") << "No file" << QByteArray("/course\\image\\flash\\ptdh.wmv") << "No file"
+                                         << "/course/image/flash/ptdh.wmv";
 }
 
 void TestMediaPlayer::openErrorText()

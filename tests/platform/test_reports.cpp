@@ -116,17 +116,16 @@ private slots:
     {
         const EMCIDeviceError notFound(QStringLiteral("Resource not found."), QStringLiteral("/c/image/flash/ptdh.wmv"));
         Application->HandleException(nullptr, notFound);
-        Application->HandleException(nullptr, EOleException(QStringLiteral("The movie was not found."),
-                                                            QStringLiteral("/c/image/flash/zym.swf")));
+        Application->HandleException(
+            nullptr, EOleException(QStringLiteral("The movie was not found."), QStringLiteral("/c/image/flash/zym.swf")));
         Application->HandleException(nullptr, notFound);
-        Application->HandleException(nullptr, EOleException(QStringLiteral("The movie was not found."),
-                                                            QStringLiteral("/c/image/flash/zym.swf")));
+        Application->HandleException(
+            nullptr, EOleException(QStringLiteral("The movie was not found."), QStringLiteral("/c/image/flash/zym.swf")));
 
         QMessageBox* first = theBox();
         QVERIFY(first);
         QCOMPARE(first->text(), QStringLiteral("Resource not found."));
-        QCOMPARE(first->informativeText(),
-                 QStringLiteral("File: ptdh.wmv\nFolder: /c/image/flash\n(EMCIDeviceError)"));
+        QCOMPARE(first->informativeText(), QStringLiteral("File: ptdh.wmv\nFolder: /c/image/flash\n(EMCIDeviceError)"));
         QVERIFY(dismiss(first));
 
         QMessageBox* second = theBox();

@@ -18,8 +18,8 @@
 #include <QTest>
 
 using namespace tavrin;
-using testing_support::FakeControl;
 using testing_support::fake;
+using testing_support::FakeControl;
 
 namespace {
 
@@ -270,8 +270,8 @@ private slots:
     void menuCommandsThatDoNothing_data()
     {
         QTest::addColumn<QString>("command");
-        for (const char* c : {"EXIT", "Exit", " exit", "exit ", "1", "3", "003", "10", "11", "12", "13", "MN1", "Mn4",
-                              "mN2", "mn0", "mn01", "mn5", " 03", "03 ", "", "back", "1-1", "03\t", "０３"})
+        for (const char* c : {"EXIT", "Exit", " exit", "exit ", "1",   "3",   "003", "10", "11",   "12",  "13",   "MN1",
+                              "Mn4",  "mN2",  "mn0",   "mn01",  "mn5", " 03", "03 ", "",   "back", "1-1", "03\t", "０３"})
             QTest::newRow(c[0] ? c : "empty") << QString::fromUtf8(c);
     }
     void menuCommandsThatDoNothing()
@@ -373,9 +373,9 @@ private slots:
     void lessonCommandsThatDoNothing_data()
     {
         QTest::addColumn<QString>("command");
-        for (const char* c : {"Back", "BACK", " back", "back ", "Exit", "EXIT", " exit", "", "01", "09", "mn1", "mn4",
-                              "14-1", "1-5", "8-5", "9-6", "10-3", "13-3", "0-1", "1-0", "01-1", "1-01", "1\u20131",
-                              "1\u20111", "1_1", "1 1", " 1-1", "1-1 ", "11", "1-1-1"})
+        for (const char* c : {"Back", "BACK", " back",    "back ",    "Exit", "EXIT", " exit", "",     "01",  "09",
+                              "mn1",  "mn4",  "14-1",     "1-5",      "8-5",  "9-6",  "10-3",  "13-3", "0-1", "1-0",
+                              "01-1", "1-01", "1\u20131", "1\u20111", "1_1",  "1 1",  " 1-1",  "1-1 ", "11",  "1-1-1"})
             QTest::newRow(c[0] ? c : "empty") << QString::fromUtf8(c);
     }
     void lessonCommandsThatDoNothing()

@@ -145,8 +145,8 @@ public:
     }
 
     MediaScript script;
-    QStringList calls;           // "open <path>", "play", "pause", "stop", "seek <ms>", "close"
-    QList<QByteArray> paths;     // the bytes each open got
+    QStringList calls;                  // "open <path>", "play", "pause", "stop", "seek <ms>", "close"
+    QList<QByteArray> paths;            // the bytes each open got
     MockMediaDevice* device = nullptr;  // the device open now, if any
     std::optional<QString> failure;
     QList<MockMediaDevice*> live;

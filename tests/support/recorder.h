@@ -8,9 +8,9 @@
 namespace testing_support {
 
 struct ErrorRecorder {
-    QStringList messages;   // each error's message
-    QStringList classes;    // its class name
-    QStringList files;      // the file it names, if any
+    QStringList messages;  // each error's message
+    QStringList classes;   // its class name
+    QStringList files;     // the file it names, if any
 
     void install()
     {

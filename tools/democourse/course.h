@@ -14,7 +14,7 @@ swf::Movie lessonMovie(int lesson);
 std::string pageHtml(int unit, int page);
 
 struct Command {
-  std::string command, args;
+    std::string command, args;
 };
 
 // Raises each command on its own frame (1, 2, ...), then stops; its button in

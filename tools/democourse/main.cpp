@@ -35,94 +35,108 @@ Exit status: 0 done, 1 a file could not be written, 2 wrong arguments.
 )";
 
 struct UsageError : std::runtime_error {
-  using std::runtime_error::runtime_error;
+    using std::runtime_error::runtime_error;
 };
 
-int positiveInt(const std::string& text, const char* option) {
-  int value = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size() || value < 1 || value > 3600)
-    throw UsageError(std::string(option) + " needs a whole number of seconds from 1 to 3600, not '" + text + "'");
-  return value;
+int positiveInt(const std::string& text, const char* option)
+{
+    int value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || value < 1 || value > 3600)
+        throw UsageError(std::string(option) + " needs a whole number of seconds from 1 to 3600, not '" + text + "'");
+    return value;
 }
 
-void writeVideo(const fs::path& path, int seconds, bool withPicture) {
-  const std::string error = writeIntroVideo(path, seconds, withPicture);
-  if (!error.empty()) throw std::runtime_error(error);
+void writeVideo(const fs::path& path, int seconds, bool withPicture)
+{
+    const std::string error = writeIntroVideo(path, seconds, withPicture);
+    if (!error.empty())
+        throw std::runtime_error(error);
 }
 
-void makeCourse(const std::vector<std::string>& args) {
-  fs::path outDir;
-  int seconds = 15;
-  bool withPicture = true;
-  for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--video-seconds") {
-      if (i + 1 >= args.size()) throw UsageError("--video-seconds needs a value");
-      seconds = positiveInt(args[++i], "--video-seconds");
-    } else if (args[i] == "--no-video") {
-      withPicture = false;
-    } else if (args[i].starts_with("-") || !outDir.empty()) {
-      throw UsageError("unexpected argument '" + args[i] + "'");
-    } else {
-      outDir = args[i];
+void makeCourse(const std::vector<std::string>& args)
+{
+    fs::path outDir;
+    int seconds = 15;
+    bool withPicture = true;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--video-seconds") {
+            if (i + 1 >= args.size())
+                throw UsageError("--video-seconds needs a value");
+            seconds = positiveInt(args[++i], "--video-seconds");
+        } else if (args[i] == "--no-video") {
+            withPicture = false;
+        } else if (args[i].starts_with("-") || !outDir.empty()) {
+            throw UsageError("unexpected argument '" + args[i] + "'");
+        } else {
+            outDir = args[i];
+        }
     }
-  }
-  if (outDir.empty()) throw UsageError("no output folder given");
-  const fs::path image = outDir / "image";
-  writeScreens(image);
-  writeVideo(image / introPath(), seconds, withPicture);
+    if (outDir.empty())
+        throw UsageError("no output folder given");
+    const fs::path image = outDir / "image";
+    writeScreens(image);
+    writeVideo(image / introPath(), seconds, withPicture);
 }
 
-void makeFixtureMovie(const std::vector<std::string>& args) {
-  if (args.size() < 2 || args[1].starts_with("-")) throw UsageError("--fixture-movie needs an output file");
-  std::vector<Command> commands;
-  for (size_t i = 2; i < args.size(); i += 3) {
-    if (args[i] != "--frame-command") throw UsageError("unexpected argument '" + args[i] + "'");
-    if (i + 2 >= args.size()) throw UsageError("--frame-command needs a command and its arguments");
-    commands.push_back({args[i + 1], args[i + 2]});
-  }
-  writeFile(args[1], tavrin::swf::write(fixtureMovie(commands)));
+void makeFixtureMovie(const std::vector<std::string>& args)
+{
+    if (args.size() < 2 || args[1].starts_with("-"))
+        throw UsageError("--fixture-movie needs an output file");
+    std::vector<Command> commands;
+    for (size_t i = 2; i < args.size(); i += 3) {
+        if (args[i] != "--frame-command")
+            throw UsageError("unexpected argument '" + args[i] + "'");
+        if (i + 2 >= args.size())
+            throw UsageError("--frame-command needs a command and its arguments");
+        commands.push_back({args[i + 1], args[i + 2]});
+    }
+    writeFile(args[1], tavrin::swf::write(fixtureMovie(commands)));
 }
 
-void makeFixtures(const std::vector<std::string>& args) {
-  if (args.size() != 2) throw UsageError("--fixtures needs exactly one output folder");
-  const fs::path dir = args[1];
-  writeFile(dir / "empty.wmv", std::string());
-  writeFile(dir / "text.wmv", std::string("This is a text file, not a Windows Media video.\n"));
-  writeVideo(dir / "audio-only.wmv", 2, false);
+void makeFixtures(const std::vector<std::string>& args)
+{
+    if (args.size() != 2)
+        throw UsageError("--fixtures needs exactly one output folder");
+    const fs::path dir = args[1];
+    writeFile(dir / "empty.wmv", std::string());
+    writeFile(dir / "text.wmv", std::string("This is a text file, not a Windows Media video.\n"));
+    writeVideo(dir / "audio-only.wmv", 2, false);
 
-  const fs::path whole = dir / "whole.wmv.tmp";
-  writeVideo(whole, 2, true);
-  std::vector<uint8_t> head(1000);
-  std::ifstream in(whole, std::ios::binary);
-  in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
-  head.resize(static_cast<size_t>(in.gcount()));
-  in.close();
-  fs::remove(whole);
-  writeFile(dir / "truncated.wmv", head);
+    const fs::path whole = dir / "whole.wmv.tmp";
+    writeVideo(whole, 2, true);
+    std::vector<uint8_t> head(1000);
+    std::ifstream in(whole, std::ios::binary);
+    in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<size_t>(in.gcount()));
+    in.close();
+    fs::remove(whole);
+    writeFile(dir / "truncated.wmv", head);
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  const std::vector<std::string> args(argv + 1, argv + argc);
-  try {
-    if (args.empty()) throw UsageError("no arguments");
-    if (args[0] == "--help" || args[0] == "-h") {
-      std::cout << kUsage;
-    } else if (args[0] == "--fixture-movie") {
-      makeFixtureMovie(args);
-    } else if (args[0] == "--fixtures") {
-      makeFixtures(args);
-    } else {
-      makeCourse(args);
+int main(int argc, char** argv)
+{
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    try {
+        if (args.empty())
+            throw UsageError("no arguments");
+        if (args[0] == "--help" || args[0] == "-h") {
+            std::cout << kUsage;
+        } else if (args[0] == "--fixture-movie") {
+            makeFixtureMovie(args);
+        } else if (args[0] == "--fixtures") {
+            makeFixtures(args);
+        } else {
+            makeCourse(args);
+        }
+        return 0;
+    } catch (const UsageError& e) {
+        std::cerr << "tavrin-make-course: " << e.what() << "\n\n" << kUsage;
+        return 2;
+    } catch (const std::exception& e) {
+        std::cerr << "tavrin-make-course: " << e.what() << "\n";
+        return 1;
     }
-    return 0;
-  } catch (const UsageError& e) {
-    std::cerr << "tavrin-make-course: " << e.what() << "\n\n" << kUsage;
-    return 2;
-  } catch (const std::exception& e) {
-    std::cerr << "tavrin-make-course: " << e.what() << "\n";
-    return 1;
-  }
 }

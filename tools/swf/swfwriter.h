@@ -9,37 +9,37 @@
 namespace tavrin::swf {
 
 struct Rgb {
-  uint8_t r, g, b;
-  friend bool operator==(const Rgb&, const Rgb&) = default;
+    uint8_t r, g, b;
+    friend bool operator==(const Rgb&, const Rgb&) = default;
 };
 
 // Positions and sizes are in pixels; strings are UTF-8.
 struct Label {
-  int x, y, w, h;
-  std::string text;
-  Rgb color{0, 0, 0};
-  int size = 20;
+    int x, y, w, h;
+    std::string text;
+    Rgb color{0, 0, 0};
+    int size = 20;
 };
 
 // Raises FSCommand(command, args) when released over it.
 struct Button {
-  int x, y, w, h;
-  Rgb face;
-  std::string label;
-  std::string command;
-  std::string args;
+    int x, y, w, h;
+    Rgb face;
+    std::string label;
+    std::string command;
+    std::string args;
 };
 
 struct Rect {
-  int x, y, w, h;
-  Rgb fill;
+    int x, y, w, h;
+    Rgb fill;
 };
 
 // frame is 1-based.
 struct FrameCommand {
-  int frame;
-  std::string command;
-  std::string args;
+    int frame;
+    std::string command;
+    std::string args;
 };
 
 // Run each time its frame plays: getURL(url, target) opens url in a window
@@ -47,31 +47,31 @@ struct FrameCommand {
 // loadVariables(url, target) reads name=value pairs from url into the
 // variables of the target clip.
 struct FrameLoad {
-  int frame;
-  std::string url;
-  std::string target;
-  bool variables = false;
+    int frame;
+    std::string url;
+    std::string target;
+    bool variables = false;
 };
 
 // FSCommand(command, the value of a variable), each time its frame plays.
 struct FrameReport {
-  int frame;
-  std::string command;
-  std::string variable;
+    int frame;
+    std::string command;
+    std::string variable;
 };
 
 struct Movie {
-  int width = 1024, height = 768;
-  double fps = 24;
-  int frames = 1;
-  bool stopAtEnd = true;  // otherwise a movie of several frames loops
-  Rgb background{255, 255, 255};
-  std::vector<Rect> rects;  // drawn first, then labels, then buttons
-  std::vector<Label> labels;
-  std::vector<Button> buttons;
-  std::vector<FrameCommand> frameCommands;  // on each frame: commands, then loads, then reports
-  std::vector<FrameLoad> frameLoads;
-  std::vector<FrameReport> frameReports;
+    int width = 1024, height = 768;
+    double fps = 24;
+    int frames = 1;
+    bool stopAtEnd = true;  // otherwise a movie of several frames loops
+    Rgb background{255, 255, 255};
+    std::vector<Rect> rects;  // drawn first, then labels, then buttons
+    std::vector<Label> labels;
+    std::vector<Button> buttons;
+    std::vector<FrameCommand> frameCommands;  // on each frame: commands, then loads, then reports
+    std::vector<FrameLoad> frameLoads;
+    std::vector<FrameReport> frameReports;
 };
 
 // An uncompressed SWF (version 10, ActionScript 1/2). Throws
