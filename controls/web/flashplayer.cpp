@@ -307,13 +307,14 @@ void FlashPlayerObject::onPresented(int generation)
     // after it (a movie's view renders at the movie's frame rate). A movie
     // new to the page, or a view shown for the first time, takes a few
     // renders more: its first frames reach the scene later, and the view
-    // shows its background colour meanwhile. (A movie shown again is
-    // counted from the show.)
+    // shows its background colour meanwhile: after three renders it still
+    // did now and then (a menu's first show went white), after five it
+    // never did. (A movie shown again is counted from the show.)
     if (presenting_ == generation && rendersNeeded_ == 1)
         return;
     presenting_ = generation;
     rendersBefore_ = frames_->count();
-    rendersNeeded_ = 3;
+    rendersNeeded_ = 5;
 }
 
 void FlashPlayerObject::onViewRendered()
