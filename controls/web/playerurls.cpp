@@ -50,11 +50,6 @@ QUrl localFileUrl(const QByteArray& absolutePath, bool folder)
                              QUrl::StrictMode);
 }
 
-QUrl fileUrl(const QByteArray& absolutePath)
-{
-    return QUrl::fromEncoded("file://" + encodedPath(absolutePath, false), QUrl::StrictMode);
-}
-
 QByteArray localPathOf(const QString& controlPath)
 {
     QByteArray path = QByteArray::fromStdString(content::localBytes(controlPath.toStdU16String()));

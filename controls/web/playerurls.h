@@ -15,8 +15,6 @@ inline constexpr char kHost[] = "player";
 QUrl hostPageUrl();
 // tavrin://player/file/<absolute path>; with folder, ending in "/".
 QUrl localFileUrl(const QByteArray& absolutePath, bool folder = false);
-// file:///<absolute path>, for the browser, encoded the same way.
-QUrl fileUrl(const QByteArray& absolutePath);
 // A path as a control receives it (wide, Windows form, "\" separators) to
 // the absolute local path's bytes, as Windows' file functions would read it
 // (see content::localBytes). Throws content::UnspellableFolder.

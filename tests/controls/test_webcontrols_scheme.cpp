@@ -187,8 +187,6 @@ private slots:
         // The movie's folder as a base: relative names resolve inside it.
         const QUrl base = localFileUrl(file.left(file.lastIndexOf('/')), true);
         QCOMPARE(base.resolved(QUrl(u.toString(QUrl::FullyEncoded).section('/', -1))), u);
-        // The browser's file URL names the same bytes.
-        QCOMPARE(QByteArray::fromPercentEncoding(fileUrl(file).toEncoded(QUrl::RemoveScheme)), "//" + file);
     }
 
     // A content root whose own name is not UTF-8 serves its files, and keeps
