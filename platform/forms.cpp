@@ -10,6 +10,7 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QGuiApplication>
+#include <QLoggingCategory>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -18,6 +19,8 @@
 #include <utility>
 
 namespace tv {
+
+Q_LOGGING_CATEGORY(lcDisplay, "tavrin.display", QtWarningMsg)
 
 namespace {
 
@@ -232,6 +235,7 @@ void TForm::setVisible(bool visible)
     showing_ = true;
     QWidget::setVisible(true);
     showing_ = false;
+    qCDebug(lcDisplay) << formClassName() << "shown";
     contentWasShown_ = contentShown();
     if (hold_ && contentWasShown_)
         endHold(true);
@@ -300,16 +304,19 @@ void TForm::holdDisplay()
         picture = s->grabWindow(0, area.x(), area.y(), area.width(), area.height());
     }
     hold_ = new DisplayHold(this, std::move(picture));
+    qCDebug(lcDisplay) << formClassName() << "holds the display";
     holdCap_.start(kDisplayHoldMs);
 }
 
 void TForm::endHold(bool passClicksOn)
 {
+    const bool capped = hold_ && !holdCap_.isActive();
     holdCap_.stop();
     if (!hold_)
         return;
     const std::vector<DisplayHold::Held> clicks = std::move(hold_->clicks);
     delete std::exchange(hold_, nullptr);
+    qCDebug(lcDisplay) << formClassName() << "shows its content" << (capped ? "(held to the end)" : "");
     if (!passClicksOn)
         return;
     for (const DisplayHold::Held& c : clicks) {

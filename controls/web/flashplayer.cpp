@@ -207,6 +207,7 @@ void FlashPlayerObject::setMovie(const QString& path)
     }
     // Commands still on their way from the movie replaced are dropped.
     generation_ = nextGeneration_++;
+    qCDebug(lcFlash) << "load" << generation_ << "of" << moviePath_ << (view_->isVisible() ? "shown" : "hidden");
     contentChanged();
     if (ready_ && moviesOnPage_ >= kMoviesPerHostPage) {
         // The movie goes to the fresh page once it is ready.
@@ -315,6 +316,7 @@ void FlashPlayerObject::onPresented(int generation)
     presenting_ = generation;
     rendersBefore_ = frames_->count();
     rendersNeeded_ = 5;
+    qCDebug(lcFlash) << "load" << generation << "drawn in the page";
 }
 
 void FlashPlayerObject::onViewRendered()
@@ -322,6 +324,7 @@ void FlashPlayerObject::onViewRendered()
     if (presenting_ == 0 || presenting_ != generation_ || frames_->count() < rendersBefore_ + rendersNeeded_)
         return;
     presented_ = drawnBefore_ = std::exchange(presenting_, 0);
+    qCDebug(lcFlash) << "load" << presented_ << "on the display";
     contentChanged();
 }
 

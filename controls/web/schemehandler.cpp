@@ -183,6 +183,7 @@ void SchemeHandler::requestStarted(QWebEngineUrlRequestJob* job)
         // The engine reads the device on its own thread until the job ends.
         connect(job, &QObject::destroyed, file, &QObject::deleteLater);
         job->reply(r.mime, file);
+        qCDebug(lcScheme) << "served" << url.path().section(QLatin1Char('/'), -1);
         return;
     }
     case Resolved::Denied:

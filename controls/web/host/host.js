@@ -137,6 +137,21 @@
     }
     document.addEventListener("visibilitychange", lookForPicture);
 
+    // Without WebGL in the engine (no GPU, or one it won't use) Ruffle tries
+    // both of its WebGL renderers on every load before it settles on canvas.
+    const webgl = (() => {
+        try {
+            const canvas = document.createElement("canvas");
+            const gl = canvas.getContext("webgl2") || canvas.getContext("webgl");
+            const lose = gl && gl.getExtension("WEBGL_lose_context");
+            if (lose)
+                lose.loseContext();
+            return !!gl;
+        } catch (e) {
+            return false;
+        }
+    })();
+
     function newPlayer() {
         const player = ruffle.createPlayer();
         player.ruffle().addFSCommandHandler((command, args) => {
@@ -188,6 +203,8 @@
         message.style.display = "none";
         if (!options.url)
             options = Object.assign({}, options, { data: blank, swfFileName: "blank.swf" });
+        if (!webgl)
+            options = Object.assign({}, options, { preferredRenderer: "canvas" });
         active = generation;
         // Loading drops the old movie at once; later commands are the new one's.
         dropWaitingFrames();
