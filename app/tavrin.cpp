@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QTimer>
 
 #include <cstdio>
 #include <malloc.h>
@@ -21,6 +22,11 @@ static void initResources()
 }
 
 namespace tavrin {
+
+namespace {
+// After a screen change, once nothing has changed for this long.
+constexpr int kGiveMemoryBackMs = 1500;
+}  // namespace
 
 void registerComponentClasses(tv::Platform& platform)
 {
@@ -42,9 +48,6 @@ void Tavrin()
 
 int runPlayer(tv::Platform& platform, tv::media::System* media)
 {
-    // Each movie and screen switch frees large buffers; with glibc's sliding
-    // threshold they stay in the heap and the process grows lesson by lesson.
-    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
     tv::installSignalHandling();
     // Qt would abort, leaving a core file, with advice that doesn't help.
     const std::string noDisplay = tv::displayProblem(content::executableName());
@@ -54,6 +57,16 @@ int runPlayer(tv::Platform& platform, tv::media::System* media)
     }
     registerComponentClasses(platform);
     tv::TApplication application("tavrin", platform, media);
+    // Each screen change allocates and frees large buffers (pictures of the
+    // screen, the views' textures): they come from the heap, which is given
+    // back once the change has settled, or the process would grow lesson by
+    // lesson. (Allocating each with mmap instead costs its page faults on
+    // the user-interface thread at every change.)
+    QTimer giveBack;
+    giveBack.setSingleShot(true);
+    giveBack.setInterval(kGiveMemoryBackMs);
+    QObject::connect(&giveBack, &QTimer::timeout, [] { malloc_trim(0); });
+    QObject::connect(&application, &tv::TApplication::displaySettled, &giveBack, qOverload<>(&QTimer::start));
     try {
         Tavrin();
     } catch (const std::exception& e) {

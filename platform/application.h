@@ -105,6 +105,9 @@ public:
 signals:
     // Each call of Terminate, also one that changes nothing.
     void terminateRequested();
+    // A screen change has reached the display: a form that held the
+    // display's old picture shows its own content.
+    void displaySettled();
 
 private:
     void constructForm(TForm* form);

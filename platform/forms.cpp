@@ -317,6 +317,8 @@ void TForm::endHold(bool passClicksOn)
     const std::vector<DisplayHold::Held> clicks = std::move(hold_->clicks);
     delete std::exchange(hold_, nullptr);
     qCDebug(lcDisplay) << formClassName() << "shows its content" << (capped ? "(held to the end)" : "");
+    if (Application)
+        emit Application->displaySettled();
     if (!passClicksOn)
         return;
     for (const DisplayHold::Held& c : clicks) {
