@@ -18,6 +18,8 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include <cstdlib>
+
 Q_LOGGING_CATEGORY(lcFlash, "tavrin.web.flash", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcFlashJs, "tavrin.web.flash.js", QtWarningMsg)
 
@@ -101,9 +103,9 @@ void PlayerBridge::playerWarm()
     owner_->onWarm();
 }
 
-void PlayerBridge::moviePresented(int generation)
+void PlayerBridge::moviePresented(int generation, const QVariantList& samples)
 {
-    owner_->onPresented(generation);
+    owner_->onPresented(generation, samples);
 }
 
 void PlayerBridge::fsCommand(int generation, const QString& command, const QString& args)
@@ -300,31 +302,62 @@ bool FlashPlayerObject::contentShown() const
     return generation_ == 0 || presented_ == generation_;
 }
 
-void FlashPlayerObject::onPresented(int generation)
+void FlashPlayerObject::onPresented(int generation, const QVariantList& samples)
 {
     if (!view_ || !view_->isVisible() || generation != generation_)
         return;
-    // Drawn in the page: on the display once the view's scene has rendered
-    // after it (a movie's view renders at the movie's frame rate). A movie
-    // new to the page, or a view shown for the first time, takes a few
-    // renders more: its first frames reach the scene later, and the view
-    // shows its background colour meanwhile: after three renders it still
-    // did now and then (a menu's first show went white), after five it
-    // never did. (A movie shown again is counted from the show.)
+    // A movie shown again is counted from the show.
     if (presenting_ == generation && rendersNeeded_ == 1)
         return;
+    // Drawn in the page: on the display once the view's scene shows it. The
+    // scene's first renders after a new movie, or after a view's first
+    // show, may still show what the view had before (its background colour,
+    // or the movie before), so the scene is read back where the page knows
+    // its pixels until they are there. Without such points, five renders
+    // (after three the view still showed its background colour now and
+    // then); the view renders at the movie's frame rate.
     presenting_ = generation;
     rendersBefore_ = frames_->count();
     rendersNeeded_ = 5;
+    std::vector<QPoint> points;
+    samples_.clear();
+    for (const QVariant& sample : samples) {
+        const QVariantList v = sample.toList();
+        if (v.size() != 5)
+            continue;
+        points.emplace_back(v[0].toInt(), v[1].toInt());
+        samples_.emplace_back(v[2].toInt(), v[3].toInt(), v[4].toInt());
+    }
+    frames_->readBack(std::move(points));
     qCDebug(lcFlash) << "load" << generation << "drawn in the page";
+}
+
+bool FlashPlayerObject::viewShowsSamples() const
+{
+    const std::vector<QColor>& seen = frames_->seen();
+    if (samples_.empty() || seen.size() != samples_.size())
+        return false;
+    const auto near = [](int a, int b) { return std::abs(a - b) <= 8; };
+    for (size_t i = 0; i < seen.size(); ++i)
+        if (!near(seen[i].red(), samples_[i].red()) || !near(seen[i].green(), samples_[i].green())
+            || !near(seen[i].blue(), samples_[i].blue()))
+            return false;
+    return true;
 }
 
 void FlashPlayerObject::onViewRendered()
 {
-    if (presenting_ == 0 || presenting_ != generation_ || frames_->count() < rendersBefore_ + rendersNeeded_)
+    if (presenting_ == 0 || presenting_ != generation_)
         return;
+    if (lcFlash().isDebugEnabled() && !frames_->seen().empty())
+        qCDebug(lcFlash) << "render" << frames_->count() - rendersBefore_ << "seen" << frames_->seen().front()
+                         << "want" << samples_.front() << viewShowsSamples();
+    if (!viewShowsSamples() && frames_->count() < rendersBefore_ + rendersNeeded_)
+        return;
+    frames_->readBack({});
+    samples_.clear();
     presented_ = drawnBefore_ = std::exchange(presenting_, 0);
-    qCDebug(lcFlash) << "load" << presented_ << "on the display";
+    qCDebug(lcFlash) << "load" << presented_ << "on the display after" << frames_->count() - rendersBefore_ << "renders";
     contentChanged();
 }
 
@@ -332,6 +365,8 @@ bool FlashPlayerObject::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == view_ && (event->type() == QEvent::Hide || event->type() == QEvent::Show)) {
         presented_ = presenting_ = 0;
+        frames_->readBack({});
+        samples_.clear();
         // A movie drawn before and shown again: the view's first render
         // after the show brings its picture back, no need to wait for the
         // page to draw anew.

@@ -6,11 +6,13 @@
 // the movie loaded again.
 #include "controls/web/webview.h"
 
+#include <QColor>
 #include <QJsonObject>
 #include <QObject>
 #include <QTimer>
 #include <QUrl>
 #include <deque>
+#include <vector>
 #include <memory>
 
 
@@ -29,7 +31,8 @@ public:
 public slots:
     void hostReady();
     void playerWarm();
-    void moviePresented(int generation);
+    // samples: [x, y, r, g, b], points of the picture in the page's pixels.
+    void moviePresented(int generation, const QVariantList& samples);
     void fsCommand(int generation, const QString& command, const QString& args);
     // A load that failed; generation -1: Ruffle itself.
     void failed(int generation, const QString& reason);
@@ -70,8 +73,9 @@ private:
     friend class PlayerBridge;
     void onHostReady();
     void onWarm();
-    void onPresented(int generation);
+    void onPresented(int generation, const QVariantList& samples);
     void onViewRendered();
+    bool viewShowsSamples() const;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void onFSCommand(int generation, const QString& command, const QString& args);
     void onFailed(int generation, const QString& reason);
@@ -98,6 +102,7 @@ private:
     int rendersBefore_ = 0;
     int rendersNeeded_ = 1;
     int drawnBefore_ = 0;  // the load last drawn in a shown view, before a hide
+    std::vector<QColor> samples_;  // what presenting_ shows at the points read back
     ViewFrames* frames_ = nullptr;
     int moviesOnPage_ = 0;
     int nextGeneration_ = 1;

@@ -55,8 +55,14 @@
 
     // Drawing on a canvas of the page, 2D or WebGL, since the last load:
     // Ruffle's first picture of the new movie. (Its offscreen canvases
-    // don't count.)
+    // don't count.) The stage colour alone, filled in, is a picture only in
+    // a second frame: Ruffle's first one is often just that, with the
+    // movie's first frame drawn over it one frame later, and before it has
+    // read the movie it fills in a white stage.
     let drawn = false;
+    let stage = false;  // filled in since the last animation frame
+    let stageFrames = 0;
+    let describedLoad = -1;  // Ruffle has read the movie's header
     let drawnLoad = -1;
     let builtLoad = -1;
     function noteDrawing(proto, names) {
@@ -64,11 +70,20 @@
             const draw = proto && proto[name];
             if (typeof draw === "function")
                 proto[name] = function () {
-                    if (this.canvas && this.canvas.isConnected)
-                        drawn = true;
+                    if (this.canvas && this.canvas.isConnected) {
+                        if (name === "fillRect")
+                            stage = stage || describedLoad === active;
+                        else
+                            drawn = true;
+                    }
                     return draw.apply(this, arguments);
                 };
         }
+    }
+    function undrawn() {
+        drawn = false;
+        stage = false;
+        stageFrames = 0;
     }
     // Clearing alone is no picture: a new canvas is cleared before the
     // movie's first frame is drawn on it.
@@ -102,6 +117,35 @@
         looking = false;
     }
 
+    // A few points of the picture as drawn, where the page's own pixels are
+    // known (Ruffle's 2D canvas, opaque there): [x, y, r, g, b] in the
+    // page's pixels. The control looks for them in its view's picture. None
+    // where Ruffle draws with WebGL.
+    function pictureSamples() {
+        const canvas = current && current.shadowRoot && current.shadowRoot.querySelector("canvas");
+        let context = null;
+        try {
+            context = canvas && canvas.width && canvas.height ? canvas.getContext("2d") : null;
+        } catch (e) {
+            context = null;
+        }
+        if (!context)
+            return [];
+        const box = canvas.getBoundingClientRect();
+        const samples = [];
+        for (let row = 0; row < 4; ++row) {
+            for (let column = 0; column < 4; ++column) {
+                const x = Math.floor((column + 0.5) * canvas.width / 4);
+                const y = Math.floor((row + 0.5) * canvas.height / 4);
+                const d = context.getImageData(x, y, 1, 1).data;
+                if (d[3] === 255)
+                    samples.push([Math.floor(box.left + (x + 0.5) * box.width / canvas.width),
+                                  Math.floor(box.top + (y + 0.5) * box.height / canvas.height), d[0], d[1], d[2]]);
+            }
+        }
+        return samples;
+    }
+
     // A hidden page gets no animation frames; the look starts again when the
     // page is shown. The load's picture is drawn in one frame and reaches
     // the view with the next one, so the control is told a frame later.
@@ -120,7 +164,12 @@
             // can't start; what it draws meanwhile doesn't show.
             const box = current && current.shadowRoot && current.shadowRoot.getElementById("container");
             if (box && box.style.visibility === "hidden")
-                drawn = false;
+                undrawn();
+            if (stage) {
+                stage = false;
+                if (++stageFrames >= 2)
+                    drawn = true;
+            }
             if (drawnLoad !== active && drawn && builtLoad === active) {
                 drawnLoad = active;
                 frames = 0;
@@ -128,7 +177,7 @@
             if (drawnLoad === active && active >= 0 && ++frames >= 2) {
                 looking = false;
                 if (bridge)
-                    bridge.moviePresented(active);
+                    bridge.moviePresented(active, pictureSamples());
                 return;
             }
             requestAnimationFrame(step);
@@ -166,6 +215,7 @@
         player.shadowRoot.appendChild(style);
         // Until the movie's picture comes, the page shows its stage colour.
         player.addEventListener("loadedmetadata", () => {
+            describedLoad = active;
             const colour = player.ruffle().metadata && player.ruffle().metadata.backgroundColor;
             if (colour)
                 document.body.style.background = colour;
@@ -215,7 +265,7 @@
             if (active !== generation)
                 return;
             builtLoad = generation;
-            drawn = false;
+            undrawn();
             if (generation > 0)
                 lookForPicture();
         };
