@@ -76,18 +76,10 @@ QString describe(const QRgb (&frame)[kCount])
     return parts.join(' ');
 }
 
-bool blank(QRgb p)
-{
-    return near(p, {255, 255, 255}) || near(p, {0, 0, 0});
-}
-
-enum class Odd { Any, Stale };
-
 // Reads the screen until it shows to; every read that shows, at some point,
-// neither from nor to is noted (with Odd::Stale, only those that show some
-// other content there, such as the lesson shown before, and no blank).
+// neither from nor to (a blank view, the lesson shown before) is noted.
 // Empty when the screen went straight there.
-QStringList watch(const Look& from, const Look& to, Odd which = Odd::Any, int timeoutMs = 10000)
+QStringList watch(const Look& from, const Look& to, int timeoutMs = 10000)
 {
     QStringList odd;
     QElapsedTimer t;
@@ -98,8 +90,7 @@ QStringList watch(const Look& from, const Look& to, Odd which = Odd::Any, int ti
         for (int i = 0; i < kCount; ++i) {
             frame[i] = pixel(kSamples[i]);
             all = all && shows(to, i, frame[i]);
-            neither = neither
-                      || (!shows(to, i, frame[i]) && !shows(from, i, frame[i]) && (which == Odd::Any || !blank(frame[i])));
+            neither = neither || (!shows(to, i, frame[i]) && !shows(from, i, frame[i]));
         }
         if (all)
             return odd;
@@ -174,7 +165,8 @@ private slots:
     // The menu's first show: from the intro's picture straight to the menu
     // movie, no blank view on the way; then lessons opened one after the
     // other, each from the menu to its movie and first page with no frame of
-    // the lesson shown before, and back to the menu the same way.
+    // the lesson shown before and no blank one, and back to the menu the
+    // same way.
     void screensGoStraightToTheirNewContent()
     {
         e2e::Player player;
@@ -194,16 +186,16 @@ private slots:
         for (const Step s : {Step{10, 2}, Step{13, 1}, Step{13, 2}, Step{1, 1}}) {
             QTest::qWait(200);
             click({menuButton(s.lesson)});
-            odd = watch(menu(), lesson(s.lesson, 1), Odd::Stale);
+            odd = watch(menu(), lesson(s.lesson, 1));
             QVERIFY2(odd.isEmpty(), qPrintable(QStringLiteral("menu to lesson %1: ").arg(s.lesson) + odd.join("; ")));
             if (s.leaveOnPage != 1) {
                 click({lessonButton(s.lesson, pageCode(s.lesson, s.leaveOnPage))});
-                odd = watch(lesson(s.lesson, 1), lesson(s.lesson, s.leaveOnPage), Odd::Stale);
+                odd = watch(lesson(s.lesson, 1), lesson(s.lesson, s.leaveOnPage));
                 QVERIFY2(odd.isEmpty(), qPrintable("section code: " + odd.join("; ")));
             }
             QTest::qWait(200);
             click({lessonButton(s.lesson, "back")});
-            odd = watch(lesson(s.lesson, s.leaveOnPage), menu(), Odd::Stale);
+            odd = watch(lesson(s.lesson, s.leaveOnPage), menu());
             QVERIFY2(odd.isEmpty(), qPrintable("back: " + odd.join("; ")));
         }
     }
@@ -247,10 +239,10 @@ private slots:
                 QVERIFY2(odd.filter("never came").isEmpty(), qPrintable(odd.join("; ")));
             } else {
                 click({menuButton(n)});
-                QStringList odd = watch(menu(), lesson(n, 1), Odd::Stale);
+                QStringList odd = watch(menu(), lesson(n, 1));
                 QVERIFY2(odd.isEmpty(), qPrintable("menu to lesson: " + odd.join("; ")));
                 click({page2});
-                odd = watch(lesson(n, 1), lesson(n, 2), Odd::Stale);
+                odd = watch(lesson(n, 1), lesson(n, 2));
                 QVERIFY2(odd.isEmpty(), qPrintable("section code: " + odd.join("; ")));
             }
             QTest::qWait(200);
