@@ -304,7 +304,7 @@ bool FlashPlayerObject::contentShown() const
 
 void FlashPlayerObject::onPresented(int generation, const QVariantList& samples)
 {
-    if (!view_ || !view_->isVisible() || generation != generation_)
+    if (!view_ || !view_->isVisible() || generation != generation_ || presented_ == generation)
         return;
     // A movie shown again is counted from the show.
     if (presenting_ == generation && rendersNeeded_ == 1)
