@@ -99,10 +99,11 @@ public:
     // new movie or page, or a view just shown), the form shows the picture
     // the display had at its place, and keeps the clicks given meanwhile to
     // pass them on once the content is drawn; at the latest after
-    // kDisplayHoldMs.
+    // kDisplayHoldMs (long enough for the menu clicked at the intro's first
+    // frame, whose movie player is still loading).
     void Show();
     void Hide();
-    static constexpr int kDisplayHoldMs = 2000;
+    static constexpr int kDisplayHoldMs = 4000;
     // The form is showing the display's old picture.
     bool holdsDisplay() const { return hold_ != nullptr; }
     void setVisible(bool visible) override;

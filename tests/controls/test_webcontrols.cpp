@@ -4,6 +4,7 @@
 #include "controls/hostedcontrols.h"
 #include "controls/web/flashplayer.h"
 #include "controls/web/playerurls.h"
+#include "controls/web/viewframes.h"
 #include "controls/web/webbrowser.h"
 #include "controls/web/webcontrols.h"
 #include "platform/application.h"
@@ -456,6 +457,31 @@ private slots:
     }
 
     // Navigations replace the page at once, also while the screen is hidden.
+    // The colours a view's scene rendered, read back where asked, each at its
+    // own place: a page of four coloured quarters, read at a point in each
+    // (a picture read upside down or at the wrong scale gives other colours).
+    void viewsPictureIsReadBackWhereAsked()
+    {
+        writeFile("image/web/quarters.html",
+                  "<html><body style='margin:0'>"
+                  "<div style='position:fixed;left:0;top:0;width:50%;height:50%;background:rgb(200,0,0)'></div>"
+                  "<div style='position:fixed;right:0;top:0;width:50%;height:50%;background:rgb(0,200,0)'></div>"
+                  "<div style='position:fixed;left:0;bottom:0;width:50%;height:50%;background:rgb(0,0,200)'></div>"
+                  "<div style='position:fixed;right:0;bottom:0;width:50%;height:50%;background:rgb(200,200,0)'>"
+                  "</div></body></html>");
+        QWebEngineView* view = form->browser()->view();
+        tavrin::web::ViewFrames frames(view);
+        const int w = view->width(), h = view->height();
+        frames.readBack({{w / 4, h / 4}, {3 * w / 4, h / 4}, {w / 4, 3 * h / 4}, {3 * w / 4, 3 * h / 4}, {w - 2, h - 2}});
+        const std::vector<QColor> want = {{200, 0, 0}, {0, 200, 0}, {0, 0, 200}, {200, 200, 0}, {200, 200, 0}};
+        const auto showsQuarters = [&] {
+            const std::vector<QColor>& seen = frames.seen();
+            return seen.size() == want.size() && std::equal(seen.begin(), seen.end(), want.begin(), near);
+        };
+        form->wb1->Navigate(controlPath("image/web/quarters.html"));
+        QTRY_VERIFY_WITH_TIMEOUT(showsQuarters(), 10000);
+    }
+
     void browserShowsPages()
     {
         writeFile("image/web/unit1/index1.html", "<html><head><title>Page One</title></head><body>1</body></html>");
