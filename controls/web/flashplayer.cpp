@@ -350,8 +350,8 @@ void FlashPlayerObject::onViewRendered()
     if (presenting_ == 0 || presenting_ != generation_)
         return;
     if (lcFlash().isDebugEnabled() && !frames_->seen().empty())
-        qCDebug(lcFlash) << "render" << frames_->count() - rendersBefore_ << "seen" << frames_->seen().front()
-                         << "want" << samples_.front() << viewShowsSamples();
+        qCDebug(lcFlash) << "render" << frames_->count() - rendersBefore_ << "seen" << frames_->seen().front() << "want"
+                         << samples_.front() << viewShowsSamples();
     if (!viewShowsSamples() && frames_->count() < rendersBefore_ + rendersNeeded_)
         return;
     frames_->readBack({});

@@ -101,7 +101,7 @@ private:
     int presenting_ = 0;  // drawn in the page, awaiting the view's render
     int rendersBefore_ = 0;
     int rendersNeeded_ = 1;
-    int drawnBefore_ = 0;  // the load last drawn in a shown view, before a hide
+    int drawnBefore_ = 0;          // the load last drawn in a shown view, before a hide
     std::vector<QColor> samples_;  // what presenting_ shows at the points read back
     ViewFrames* frames_ = nullptr;
     int moviesOnPage_ = 0;

@@ -55,8 +55,7 @@ void ViewFrames::readBack(std::vector<QPoint> points)
 void ViewFrames::read()
 {
     seen_.clear();
-    if (points_.empty() || !scene_ || !widget_
-        || scene_->rendererInterface()->graphicsApi() != QSGRendererInterface::OpenGL)
+    if (points_.empty() || !scene_ || !widget_ || scene_->rendererInterface()->graphicsApi() != QSGRendererInterface::OpenGL)
         return;
     scene_->beginExternalCommands();
     if (QOpenGLContext* gl = QOpenGLContext::currentContext()) {
