@@ -349,7 +349,7 @@ void FlashPlayerObject::onViewRendered()
 {
     if (presenting_ == 0 || presenting_ != generation_)
         return;
-    if (lcFlash().isDebugEnabled() && !frames_->seen().empty())
+    if (lcFlash().isDebugEnabled() && !frames_->seen().empty() && !samples_.empty())
         qCDebug(lcFlash) << "render" << frames_->count() - rendersBefore_ << "seen" << frames_->seen().front() << "want"
                          << samples_.front() << viewShowsSamples();
     if (!viewShowsSamples() && frames_->count() < rendersBefore_ + rendersNeeded_)
