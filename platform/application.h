@@ -105,8 +105,8 @@ public:
 signals:
     // Each call of Terminate, also one that changes nothing.
     void terminateRequested();
-    // A screen change has reached the display: a form that held the
-    // display's old picture shows its own content.
+    // A form's hold of the display's old picture has ended: its content is
+    // shown, or the form was hidden meanwhile.
     void displaySettled();
 
 private:

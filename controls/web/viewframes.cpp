@@ -63,6 +63,8 @@ void ViewFrames::read()
         // The scene's target, bottom row first.
         const qreal ratio = widget_->devicePixelRatioF();
         const int height = qRound(widget_->height() * ratio);
+        GLint alignment = 4;
+        f->glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
         f->glPixelStorei(GL_PACK_ALIGNMENT, 1);
         for (const QPoint& p : points_) {
             unsigned char rgba[4] = {0, 0, 0, 0};
@@ -70,7 +72,7 @@ void ViewFrames::read()
                             rgba);
             seen_.emplace_back(rgba[0], rgba[1], rgba[2]);
         }
-        f->glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        f->glPixelStorei(GL_PACK_ALIGNMENT, alignment);
     }
     scene_->endExternalCommands();
 }

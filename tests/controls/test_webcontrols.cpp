@@ -456,7 +456,6 @@ private slots:
         browser.reset();
     }
 
-    // Navigations replace the page at once, also while the screen is hidden.
     // The colours a view's scene rendered, read back where asked, each at its
     // own place: a page of four coloured quarters, read at a point in each
     // (a picture read upside down or at the wrong scale gives other colours).
@@ -482,6 +481,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(showsQuarters(), 10000);
     }
 
+    // Navigations replace the page at once, also while the screen is hidden.
     void browserShowsPages()
     {
         writeFile("image/web/unit1/index1.html", "<html><head><title>Page One</title></head><body>1</body></html>");
